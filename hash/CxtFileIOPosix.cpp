@@ -1,0 +1,65 @@
+// POSIX side of CxtFileIO. Only regular files open: anything else fails at once, and the
+// open never blocks (a FIFO without a writer would otherwise hang the caller).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "CxtFileIO.h"
+
+uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle) {
+    int mode = (flags & CXT_WRITE) ? ((flags & CXT_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    const bool write = (flags & CXT_WRITE) != 0;
+    const bool create = (flags & CXT_CREATE) != 0;
+    const bool truncate = (flags & CXT_TRUNCATE) != 0;
+    if (write && create) {
+        mode |= O_CREAT | O_TRUNC;  // always a new, empty file
+    } else if (write && truncate) {
+        mode |= O_TRUNC;  // an existing file, emptied
+    } else if (write) {
+        mode |= O_CREAT | O_EXCL;  // a new file only
+    } else if (create) {
+        mode |= O_CREAT;  // existing or new
+    }
+    // There is no mandatory sharing on POSIX: the share flags only take part in the check.
+    int fd;
+    do {
+        fd = ::open(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return static_cast<uint32_t>(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        return static_cast<uint32_t>(error);
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    if (!write) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    handle = fd;
+    return 0;
+}
+
+uint32_t CxtFileIO::SystemClose(Handle handle) {
+    // The descriptor is gone even when close reports an error; never close it twice.
+    return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? 0
+                                                                    : static_cast<uint32_t>(errno);
+}
+
+uint32_t CxtFileIO::SystemSeek(Handle handle, int64_t offset, int32_t origin) {
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (::lseek(static_cast<int>(handle), static_cast<off_t>(offset), kWhence[origin]) < 0)
+        return static_cast<uint32_t>(errno);
+    return 0;
+}
+
+uint32_t CxtFileIO::SystemRead(Handle handle, void* buffer, uint32_t size, uint32_t& got) {
+    ssize_t n;
+    do {
+        n = ::read(static_cast<int>(handle), buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return static_cast<uint32_t>(errno);
+    got = static_cast<uint32_t>(n);
+    return 0;
+}

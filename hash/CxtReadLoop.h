@@ -1,0 +1,32 @@
+// The read loop every engine's file routine runs: open for shared reading, seek to the
+// start offset, feed 4096-byte pieces to the engine until the end of the file, close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CxtDefs.h"
+#include "CxtFileIO.h"
+
+// Returns CXT_OK, or CXT_E_HASH when the file cannot be opened, the seek fails or a read
+// fails part-way: a damaged file must never pass for a shorter one.
+template <class Update>
+int32_t CxtReadLoop(CxtFileIO& file, const std::string& name, int64_t offset, Update&& update) {
+    if (!file.Open(name, CXT_READ | CXT_SHARE_READ)) return CXT_E_HASH;
+    if (offset != 0 && !file.Seek(offset, CXT_SEEK_BEGIN)) {
+        file.Close();
+        return CXT_E_HASH;
+    }
+    alignas(64) unsigned char buffer[CXT_READ_CHUNK];
+    for (;;) {
+        uint32_t got = 0;
+        if (!file.Read(buffer, CXT_READ_CHUNK, got)) {
+            file.Close();
+            return CXT_E_HASH;
+        }
+        if (got == 0) break;
+        update(buffer, got);
+    }
+    file.Close();
+    return CXT_OK;
+}

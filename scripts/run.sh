@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Linux programs and starts the desktop program (the command-line companion's
+# help where there is no desktop program yet).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/native -G Ninja >/dev/null
+cmake --build build/native -j "$(nproc)"
+if [[ -x build/native/app/qt/pairvex ]]; then
+    exec build/native/app/qt/pairvex "$@"
+elif [[ -x build/native/cli/pairvex-cli ]]; then
+    exec build/native/cli/pairvex-cli "$@"
+fi
+echo "Built: build/native (no program to start yet)"

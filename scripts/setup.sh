@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing Pairvex needs on a Debian 12 machine (as root).
+# Quick when everything is there already.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock-dev
+          g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
+          wine wine32:i386 wine64
+          qt6-base-dev libgl-dev libcli11-dev
+          xvfb xauth)
+if [[ "${1:-}" == "--bench" ]]; then
+    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}" >&2
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $sudo dpkg --add-architecture i386
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

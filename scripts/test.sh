@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native build, then the 32-bit Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+echo "== native build and tests"
+cmake -S . -B build/native -G Ninja -DPAIRVEX_WERROR=ON >/dev/null
+cmake --build build/native -j "$jobs"
+(cd build/native && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+echo "== 32-bit Windows build and tests under Wine"
+cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+      -DPAIRVEX_WERROR=ON >/dev/null
+cmake --build build/win32 -j "$jobs"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/pairvex-wine.XXXXXX)}"
+wineboot -i >/dev/null 2>&1 || true
+# The dialog's own tests need a display; everything else ignores it.
+(cd build/win32 && xvfb-run -a ctest --output-on-failure -j 1)

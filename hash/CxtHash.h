@@ -29,7 +29,16 @@ public:
 
 private:
     // Drivers: CXT_OK with the digest text, or CXT_E_HASH with an empty text.
+    int32_t HashGOST(std::string& text);
+    int32_t HashMD2(std::string& text);
+    int32_t HashMD4(std::string& text);
     int32_t HashMD5(std::string& text);
+    int32_t HashSHA1(std::string& text);
+    // Also CXT_E_HASH, touching no file, for an m_sha2Size outside 0..3.
+    int32_t HashSHA2(std::string& text);
+    // CRC-32 has no driver: its own failure texts and its text source stopping at the first
+    // byte 0 set it apart.
+    int32_t ComputeCRC32(std::string& text) const;
 
     // The contract every driver keeps. hashText(data, length) hashes the whole text (bytes
     // of value 0 included); hashFile(name, offset) runs the engine's file routine and

@@ -1,0 +1,21 @@
+// The processor features the engines choose their fast paths by, read once with CPUID.
+#pragma once
+
+class CxtCpuFeatures {
+public:
+    // SHA-1 and SHA-256 instructions (with the SSSE3 and SSE4.1 they are used with).
+    static bool HasShaNi();
+    // Carry-less multiply (with SSE4.1).
+    static bool HasPclmul();
+    // AVX2 and BMI2, with the operating system saving the AVX registers.
+    static bool HasAvx2();
+
+private:
+    struct Flags {
+        bool shaNi = false;
+        bool pclmul = false;
+        bool avx2 = false;
+    };
+    static const Flags& Get();
+    static Flags Detect();
+};

@@ -1,0 +1,389 @@
+#include "CxtHashSHA2.h"
+
+#include "CxtBlockFeed.h"
+#include "CxtBytes.h"
+#include "CxtCpuFeatures.h"
+#include "CxtDefs.h"
+#include "CxtFileIO.h"
+#include "CxtHash.h"
+#include "CxtReadLoop.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define CXT_X86 1
+#endif
+
+namespace {
+alignas(16) constexpr uint32_t kK256[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr uint64_t kK512[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
+
+constexpr uint32_t kInit256[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+constexpr uint64_t kInit384[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
+                                  0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
+                                  0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
+constexpr uint64_t kInit512[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
+                                  0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
+                                  0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+
+inline uint32_t Rotr32(uint32_t x, int n) {
+    return std::rotr(x, n);
+}
+inline uint64_t Rotr64(uint64_t x, int n) {
+    return std::rotr(x, n);
+}
+}  // namespace
+
+// One step of either compression; the eight working values rotate their roles through
+// the sixteen written-out steps of a pass, so nothing is moved between steps.
+#define SHA2_STEP(S0, S1, a, b, c, d, e, f, g, h, k, w)              \
+    {                                                                \
+        const auto t1 = h + S1(e) + (g ^ (e & (f ^ g))) + (k) + (w); \
+        const auto t2 = S0(a) + ((a & b) | (c & (a | b)));           \
+        d += t1;                                                     \
+        h = t1 + t2;                                                 \
+    }
+#define SHA2_SIXTEEN(STEP, i)             \
+    STEP(a, b, c, d, e, f, g, h, i + 0);  \
+    STEP(h, a, b, c, d, e, f, g, i + 1);  \
+    STEP(g, h, a, b, c, d, e, f, i + 2);  \
+    STEP(f, g, h, a, b, c, d, e, i + 3);  \
+    STEP(e, f, g, h, a, b, c, d, i + 4);  \
+    STEP(d, e, f, g, h, a, b, c, i + 5);  \
+    STEP(c, d, e, f, g, h, a, b, i + 6);  \
+    STEP(b, c, d, e, f, g, h, a, i + 7);  \
+    STEP(a, b, c, d, e, f, g, h, i + 8);  \
+    STEP(h, a, b, c, d, e, f, g, i + 9);  \
+    STEP(g, h, a, b, c, d, e, f, i + 10); \
+    STEP(f, g, h, a, b, c, d, e, i + 11); \
+    STEP(e, f, g, h, a, b, c, d, i + 12); \
+    STEP(d, e, f, g, h, a, b, c, i + 13); \
+    STEP(c, d, e, f, g, h, a, b, i + 14); \
+    STEP(b, c, d, e, f, g, h, a, i + 15)
+
+void CxtHashSHA2::Compress256Portable(uint32_t* state, const unsigned char* blocks, size_t count) {
+#define S0_256(x) (Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22))
+#define S1_256(x) (Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25))
+#define s0_256(x) (Rotr32(x, 7) ^ Rotr32(x, 18) ^ ((x) >> 3))
+#define s1_256(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
+    for (; count != 0; --count, blocks += 64) {
+        uint32_t w[16];
+        for (int i = 0; i < 16; ++i) w[i] = CxtLoadBE32(blocks + 4 * i);
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        // The schedule rolls in place over the sixteen words of w.
+#define FIRST(a, b, c, d, e, f, g, h, i) \
+    SHA2_STEP(S0_256, S1_256, a, b, c, d, e, f, g, h, kK256[i], w[i])
+#define NEXT(a, b, c, d, e, f, g, h, i)                                                \
+    w[(i)&15] += s1_256(w[((i)-2) & 15]) + w[((i)-7) & 15] + s0_256(w[((i)-15) & 15]); \
+    SHA2_STEP(S0_256, S1_256, a, b, c, d, e, f, g, h, kK256[i], w[(i)&15])
+        SHA2_SIXTEEN(FIRST, 0);
+        for (int i = 16; i < 64; i += 16) {
+            SHA2_SIXTEEN(NEXT, i);
+        }
+#undef FIRST
+#undef NEXT
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
+    }
+#undef S0_256
+#undef S1_256
+#undef s0_256
+#undef s1_256
+}
+
+void CxtHashSHA2::Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count) {
+#define S0_512(x) (Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39))
+#define S1_512(x) (Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41))
+#define s0_512(x) (Rotr64(x, 1) ^ Rotr64(x, 8) ^ ((x) >> 7))
+#define s1_512(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
+    for (; count != 0; --count, blocks += 128) {
+        uint64_t w[16];
+        for (int i = 0; i < 16; ++i) w[i] = CxtLoadBE64(blocks + 8 * i);
+        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+#define FIRST(a, b, c, d, e, f, g, h, i) \
+    SHA2_STEP(S0_512, S1_512, a, b, c, d, e, f, g, h, kK512[i], w[i])
+#define NEXT(a, b, c, d, e, f, g, h, i)                                                \
+    w[(i)&15] += s1_512(w[((i)-2) & 15]) + w[((i)-7) & 15] + s0_512(w[((i)-15) & 15]); \
+    SHA2_STEP(S0_512, S1_512, a, b, c, d, e, f, g, h, kK512[i], w[(i)&15])
+        SHA2_SIXTEEN(FIRST, 0);
+        for (int i = 16; i < 80; i += 16) {
+            SHA2_SIXTEEN(NEXT, i);
+        }
+#undef FIRST
+#undef NEXT
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
+    }
+#undef S0_512
+#undef S1_512
+#undef s0_512
+#undef s1_512
+}
+#undef SHA2_STEP
+#undef SHA2_SIXTEEN
+
+#ifdef CXT_X86
+__attribute__((target("sha,sse4.1,ssse3"))) static void CompressShaNiBlocks(
+    uint32_t* state, const unsigned char* blocks, size_t count) {
+    const __m128i mask = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    // The instructions want the state as ABEF and CDGH.
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    __m128i s1 =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i s0 = _mm_alignr_epi8(tmp, s1, 8);
+    s1 = _mm_blend_epi16(s1, tmp, 0xF0);
+    __m128i m0, m1, m2, m3, msg;
+
+#define K(g) _mm_load_si128(reinterpret_cast<const __m128i*>(kK256 + 4 * (g)))
+#define LOAD(m, i) \
+    m = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * (i))), mask)
+#define ROUNDS_A(w, g)            \
+    msg = _mm_add_epi32(w, K(g)); \
+    s1 = _mm_sha256rnds2_epu32(s1, s0, msg)
+#define ROUNDS_B()                      \
+    msg = _mm_shuffle_epi32(msg, 0x0E); \
+    s0 = _mm_sha256rnds2_epu32(s0, s1, msg)
+    // Group g runs four steps; sha256msg2 (with the word from alignr) finishes the words
+    // of group g + 1, sha256msg1 starts those of group g + 3.
+#define GROUP(g, wcur, wprev, wnext, wold)                         \
+    ROUNDS_A(wcur, g);                                             \
+    tmp = _mm_alignr_epi8(wcur, wprev, 4);                         \
+    wnext = _mm_sha256msg2_epu32(_mm_add_epi32(wnext, tmp), wcur); \
+    ROUNDS_B();                                                    \
+    wold = _mm_sha256msg1_epu32(wold, wcur)
+
+    for (; count != 0; --count, blocks += 64) {
+        const __m128i s0Save = s0;
+        const __m128i s1Save = s1;
+
+        LOAD(m0, 0);
+        ROUNDS_A(m0, 0);
+        ROUNDS_B();
+        LOAD(m1, 1);
+        ROUNDS_A(m1, 1);
+        ROUNDS_B();
+        m0 = _mm_sha256msg1_epu32(m0, m1);
+        LOAD(m2, 2);
+        ROUNDS_A(m2, 2);
+        ROUNDS_B();
+        m1 = _mm_sha256msg1_epu32(m1, m2);
+        LOAD(m3, 3);
+        GROUP(3, m3, m2, m0, m2);
+        GROUP(4, m0, m3, m1, m3);
+        GROUP(5, m1, m0, m2, m0);
+        GROUP(6, m2, m1, m3, m1);
+        GROUP(7, m3, m2, m0, m2);
+        GROUP(8, m0, m3, m1, m3);
+        GROUP(9, m1, m0, m2, m0);
+        GROUP(10, m2, m1, m3, m1);
+        GROUP(11, m3, m2, m0, m2);
+        GROUP(12, m0, m3, m1, m3);
+        // 13 and 14: no more sha256msg1; 15: no schedule work left.
+        ROUNDS_A(m1, 13);
+        tmp = _mm_alignr_epi8(m1, m0, 4);
+        m2 = _mm_sha256msg2_epu32(_mm_add_epi32(m2, tmp), m1);
+        ROUNDS_B();
+        ROUNDS_A(m2, 14);
+        tmp = _mm_alignr_epi8(m2, m1, 4);
+        m3 = _mm_sha256msg2_epu32(_mm_add_epi32(m3, tmp), m2);
+        ROUNDS_B();
+        ROUNDS_A(m3, 15);
+        ROUNDS_B();
+
+        s0 = _mm_add_epi32(s0, s0Save);
+        s1 = _mm_add_epi32(s1, s1Save);
+    }
+#undef K
+#undef LOAD
+#undef ROUNDS_A
+#undef ROUNDS_B
+#undef GROUP
+    // Back from ABEF and CDGH to A..H.
+    tmp = _mm_shuffle_epi32(s0, 0x1B);
+    s1 = _mm_shuffle_epi32(s1, 0xB1);
+    s0 = _mm_blend_epi16(tmp, s1, 0xF0);
+    s1 = _mm_alignr_epi8(s1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), s0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), s1);
+}
+#endif
+
+void CxtHashSHA2::Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count) {
+#ifdef CXT_X86
+    CompressShaNiBlocks(state, blocks, count);
+#else
+    Compress256Portable(state, blocks, count);
+#endif
+}
+
+bool CxtHashSHA2::ShaNiAvailable() {
+    return CxtCpuFeatures::HasShaNi();
+}
+
+void CxtHashSHA2::Compress256(uint32_t* state, const unsigned char* blocks, size_t count) {
+    static const auto compress = ShaNiAvailable() ? Compress256ShaNi : Compress256Portable;
+    compress(state, blocks, count);
+}
+
+void CxtHashSHA2::Compress512(uint64_t* state, const unsigned char* blocks, size_t count) {
+    Compress512Portable(state, blocks, count);
+}
+
+int32_t CxtHashSHA2::Init(uint32_t size) {
+    uint32_t bytes;
+    switch (size) {
+        case 256:
+        case 32:
+            bytes = 32;
+            break;
+        case 384:
+        case 48:
+            bytes = 48;
+            break;
+        case 512:
+        case 64:
+            bytes = 64;
+            break;
+        default:
+            return 1;
+    }
+    m_count[0] = m_count[1] = 0;
+    if (bytes == 32) {
+        for (int i = 0; i < 8; ++i) m_state.h32[i] = kInit256[i];
+    } else {
+        const uint64_t* init = bytes == 48 ? kInit384 : kInit512;
+        for (int i = 0; i < 8; ++i) m_state.h64[i] = init[i];
+    }
+    m_digestSize = bytes;
+    return 0;
+}
+
+void CxtHashSHA2::Update(const void* data, uint32_t length) {
+    const unsigned char* in = static_cast<const unsigned char*>(data);
+    if (m_digestSize == 32) {
+        const size_t pending = m_count[0] & 63;
+        m_count[0] += length;
+        CxtFeedBlocks<64>(m_buffer, pending, in, length,
+                          [this](const unsigned char* blocks, size_t count) {
+                              Compress256(m_state.h32, blocks, count);
+                          });
+    } else if (m_digestSize == 48 || m_digestSize == 64) {
+        const size_t pending = m_count[0] & 127;
+        m_count[0] += length;
+        if (m_count[0] < length) ++m_count[1];
+        CxtFeedBlocks<128>(m_buffer, pending, in, length,
+                           [this](const unsigned char* blocks, size_t count) {
+                               Compress512(m_state.h64, blocks, count);
+                           });
+    }
+}
+
+void CxtHashSHA2::Final(unsigned char* digest) {
+    if (m_digestSize == 32) {
+        const uint64_t bits = m_count[0] << 3;
+        CxtPadBlock<64, 8>(m_buffer, m_count[0] & 63,
+                           [this](const unsigned char* blocks, size_t count) {
+                               Compress256(m_state.h32, blocks, count);
+                           });
+        CxtStoreBE64(m_buffer + 56, bits);
+        Compress256(m_state.h32, m_buffer, 1);
+        for (int i = 0; i < 8; ++i) CxtStoreBE32(digest + 4 * i, m_state.h32[i]);
+    } else if (m_digestSize == 48 || m_digestSize == 64) {
+        const uint64_t bitsHigh = (m_count[1] << 3) | (m_count[0] >> 61);
+        const uint64_t bitsLow = m_count[0] << 3;
+        CxtPadBlock<128, 16>(m_buffer, m_count[0] & 127,
+                             [this](const unsigned char* blocks, size_t count) {
+                                 Compress512(m_state.h64, blocks, count);
+                             });
+        CxtStoreBE64(m_buffer + 112, bitsHigh);
+        CxtStoreBE64(m_buffer + 120, bitsLow);
+        Compress512(m_state.h64, m_buffer, 1);
+        unsigned char full[64];
+        for (int i = 0; i < 8; ++i) CxtStoreBE64(full + 8 * i, m_state.h64[i]);
+        for (uint32_t i = 0; i < m_digestSize; ++i) digest[i] = full[i];
+    }
+}
+
+int32_t CxtHashSHA2::HashFile(const std::string& name, uint32_t size, int64_t offset,
+                              unsigned char* digest) {
+    CxtFileIO file;
+    return HashFile(file, name, size, offset, digest);
+}
+
+int32_t CxtHashSHA2::HashFile(CxtFileIO& file, const std::string& name, uint32_t size,
+                              int64_t offset, unsigned char* digest) {
+    Init(size);
+    const int32_t status =
+        CxtReadLoop(file, name, offset,
+                    [this](const unsigned char* data, uint32_t length) { Update(data, length); });
+    if (status == CXT_OK) Final(digest);
+    return status;
+}
+
+int32_t CxtHash::HashSHA2(std::string& text) {
+    // Digest sizes in bits by m_sha2Size; 0 names no variant.
+    static constexpr uint32_t kSizes[4] = {0, 256, 384, 512};
+    if (m_sha2Size < 0 || m_sha2Size > 3) {
+        // No variant exists for this index: refuse before touching any file.
+        text.clear();
+        return CXT_E_HASH;
+    }
+    const uint32_t bits = kSizes[m_sha2Size];
+    CxtHashSHA2 sha2;
+    unsigned char digest[CxtHashSHA2::kMaxDigestSize] = {};
+    return Drive(
+        text,
+        [&](const unsigned char* data, size_t length) {
+            sha2.Init(bits);
+            FeedText(data, length,
+                     [&sha2](const unsigned char* piece, uint32_t n) { sha2.Update(piece, n); });
+            sha2.Final(digest);
+        },
+        [&](const std::string& name, int64_t offset) {
+            return sha2.HashFile(name, bits, offset, digest);
+        },
+        digest, bits / 8);
+}

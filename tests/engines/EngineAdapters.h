@@ -1,0 +1,35 @@
+// Every engine behind one small face for the table-driven tests: hash a message given as
+// pieces (Init, one Update per piece, Final), or run the engine file routine through a
+// given file object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CxtFileIO.h"
+
+struct EngineAdapter {
+    std::string name;
+    int32_t algorithm;  // request code
+    int32_t sha2Size;   // read by code 7 only
+    uint32_t blockSize;
+    uint32_t digestSize;
+    // The digest text of the pieces joined.
+    std::function<std::string(const std::vector<std::string_view>&)> hashPieces;
+    // Status and text of the engine file routine (for CRC-32 the register's text).
+    std::function<int32_t(CxtFileIO&, const std::string&, int64_t, std::string&)> hashFile;
+};
+
+const std::vector<EngineAdapter>& AllEngines();
+
+inline std::string EngineName(const testing::TestParamInfo<EngineAdapter>& info) {
+    return info.param.name;
+}
+
+// Random bytes of every value, 0 included.
+std::string RandomBytes(size_t length, uint32_t seed);

@@ -1,0 +1,279 @@
+// Throughput of each engine beside a reference implementation, on 16 KiB buffers in memory
+// and on a large file through the hash request (the reference reading the same file in the
+// same 4096-byte pieces).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/md4.h>
+#include <openssl/sha.h>
+#include <rhash.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CxtHash.h"
+#include "CxtHashCRC32.h"
+#include "CxtHashGOST.h"
+#include "CxtHashMD2.h"
+#include "CxtHashMD4.h"
+#include "CxtHashSHA1.h"
+#include "CxtHashSHA2.h"
+
+namespace {
+constexpr size_t kBufferSize = 16 * 1024;
+constexpr size_t kFileSize = 256u << 20;
+std::string g_fileName;
+
+const std::vector<unsigned char>& Buffer() {
+    static const std::vector<unsigned char> buffer = [] {
+        std::vector<unsigned char> b(kBufferSize);
+        std::mt19937 random(42);
+        for (auto& c : b) c = static_cast<unsigned char>(random());
+        return b;
+    }();
+    return buffer;
+}
+
+// One algorithm as both sides see it: digest of a buffer (ours and the reference's, for
+// the sanity check) and a reference that streams a file.
+struct Reference {
+    size_t digestSize;
+    void (*ours)(const unsigned char*, size_t, unsigned char*);
+    void (*theirs)(const unsigned char*, size_t, unsigned char*);
+};
+
+void OursCrc(const unsigned char* p, size_t n, unsigned char* out) {
+    const uint32_t reg = ~CxtHashCRC32::Update(0xFFFFFFFFu, p, n);
+    std::memcpy(out, &reg, 4);
+}
+void ZlibCrc(const unsigned char* p, size_t n, unsigned char* out) {
+    const uint32_t reg = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
+    std::memcpy(out, &reg, 4);
+}
+void OursMd4(const unsigned char* p, size_t n, unsigned char* out) {
+    CxtHashMD4 md4;
+    md4.Init();
+    md4.Update(p, static_cast<uint32_t>(n));
+    md4.Final(out);
+}
+void SslMd4(const unsigned char* p, size_t n, unsigned char* out) {
+    MD4(p, n, out);
+}
+void OursSha1(const unsigned char* p, size_t n, unsigned char* out) {
+    CxtHashSHA1 sha1;
+    sha1.Init();
+    sha1.Update(p, static_cast<uint32_t>(n));
+    sha1.Final(out);
+}
+void SslSha1(const unsigned char* p, size_t n, unsigned char* out) {
+    SHA1(p, n, out);
+}
+template <uint32_t Bits>
+void OursSha2(const unsigned char* p, size_t n, unsigned char* out) {
+    CxtHashSHA2 sha2;
+    sha2.Init(Bits);
+    sha2.Update(p, static_cast<uint32_t>(n));
+    sha2.Final(out);
+}
+void SslSha256(const unsigned char* p, size_t n, unsigned char* out) {
+    SHA256(p, n, out);
+}
+void SslSha384(const unsigned char* p, size_t n, unsigned char* out) {
+    SHA384(p, n, out);
+}
+void SslSha512(const unsigned char* p, size_t n, unsigned char* out) {
+    SHA512(p, n, out);
+}
+void OursGost(const unsigned char* p, size_t n, unsigned char* out) {
+    CxtHashGOST gost;
+    gost.Init();
+    gost.Update(p, static_cast<uint32_t>(n));
+    gost.Final(out);
+}
+void RhashGost(const unsigned char* p, size_t n, unsigned char* out) {
+    rhash_msg(RHASH_GOST94, p, n, out);
+}
+void OursMd2(const unsigned char* p, size_t n, unsigned char* out) {
+    CxtHashMD2 md2;
+    md2.Update(p, static_cast<uint32_t>(n));
+    md2.Final(out);
+}
+
+void BufferBench(benchmark::State& state,
+                 void (*hash)(const unsigned char*, size_t, unsigned char*)) {
+    const auto& buffer = Buffer();
+    unsigned char digest[64];
+    for (auto _ : state) {
+        hash(buffer.data(), buffer.size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+}
+
+// Our side of the file benchmark: the hash request with a file source.
+void FileOurs(benchmark::State& state, int32_t algorithm, int32_t sha2Size) {
+    CxtHash request;
+    request.m_algorithm = algorithm;
+    request.m_sha2Size = sha2Size;
+    request.m_source = CXT_SOURCE_FILE;
+    request.m_style = CXT_STYLE_PLAIN;
+    request.m_fileName = g_fileName;
+    std::string result;
+    for (auto _ : state) {
+        if (!request.Compute(result)) state.SkipWithError("hash request failed");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+}
+
+// The reference side: the same file read in CXT_READ_CHUNK pieces, each given to the
+// reference's incremental update.
+template <class Ctx, class InitFn, class UpdateFn, class FinalFn>
+void FileTheirs(benchmark::State& state, InitFn init, UpdateFn update, FinalFn final) {
+    unsigned char chunk[CXT_READ_CHUNK];
+    for (auto _ : state) {
+        const int fd = open(g_fileName.c_str(), O_RDONLY);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the file");
+            return;
+        }
+        Ctx ctx = init();
+        ssize_t got;
+        while ((got = read(fd, chunk, sizeof chunk)) > 0)
+            update(ctx, chunk, static_cast<size_t>(got));
+        close(fd);
+        benchmark::DoNotOptimize(final(ctx));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+}
+
+template <class Ctx, int (*Init)(Ctx*), int (*Update)(Ctx*, const void*, size_t),
+          int (*Final)(unsigned char*, Ctx*)>
+void FileOpenSsl(benchmark::State& state) {
+    FileTheirs<Ctx>(
+        state,
+        [] {
+            Ctx c;
+            Init(&c);
+            return c;
+        },
+        [](Ctx& c, const unsigned char* p, size_t n) { Update(&c, p, n); },
+        [](Ctx& c) {
+            unsigned char out[64];
+            Final(out, &c);
+            return out[0];
+        });
+}
+
+void FileZlib(benchmark::State& state) {
+    FileTheirs<uLong>(
+        state, [] { return crc32(0L, Z_NULL, 0); },
+        [](uLong& c, const unsigned char* p, size_t n) { c = crc32(c, p, static_cast<uInt>(n)); },
+        [](uLong& c) { return c; });
+}
+
+void FileRhash(benchmark::State& state) {
+    FileTheirs<rhash>(
+        state, [] { return rhash_init(RHASH_GOST94); },
+        [](rhash& c, const unsigned char* p, size_t n) { rhash_update(c, p, n); },
+        [](rhash& c) {
+            unsigned char out[64];
+            rhash_final(c, out);
+            rhash_free(c);
+            return out[0];
+        });
+}
+
+struct Algo {
+    const char* name;
+    int32_t algorithm;
+    int32_t sha2Size;
+    size_t digestSize;
+    void (*ours)(const unsigned char*, size_t, unsigned char*);
+    void (*theirs)(const unsigned char*, size_t, unsigned char*);  // null: no reference
+    const char* reference;
+    void (*fileTheirs)(benchmark::State&);
+};
+
+const Algo kAlgos[] = {
+    {"CRC32", CXT_ALGO_CRC32, 0, 4, OursCrc, ZlibCrc, "zlib", FileZlib},
+    {"MD4", CXT_ALGO_MD4, 0, 16, OursMd4, SslMd4, "OpenSSL",
+     FileOpenSsl<MD4_CTX, MD4_Init, MD4_Update, MD4_Final>},
+    {"SHA1", CXT_ALGO_SHA1, 0, 20, OursSha1, SslSha1, "OpenSSL",
+     FileOpenSsl<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>},
+    {"SHA256", CXT_ALGO_SHA2, 1, 32, OursSha2<256>, SslSha256, "OpenSSL",
+     FileOpenSsl<SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>},
+    {"SHA384", CXT_ALGO_SHA2, 2, 48, OursSha2<384>, SslSha384, "OpenSSL",
+     FileOpenSsl<SHA512_CTX, SHA384_Init, SHA384_Update, SHA384_Final>},
+    {"SHA512", CXT_ALGO_SHA2, 3, 64, OursSha2<512>, SslSha512, "OpenSSL",
+     FileOpenSsl<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>},
+    {"GOST", CXT_ALGO_GOST, 0, 32, OursGost, RhashGost, "librhash", FileRhash},
+    {"MD2", CXT_ALGO_MD2, 0, 16, OursMd2, nullptr, nullptr, nullptr},
+};
+
+bool MakeFile() {
+    char name[] = "/tmp/pairvex-bench-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return false;
+    g_fileName = name;
+    std::vector<unsigned char> block(1 << 20);
+    std::mt19937 random(7);
+    for (auto& c : block) c = static_cast<unsigned char>(random());
+    for (size_t written = 0; written < kFileSize; written += block.size()) {
+        if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+            close(fd);
+            return false;
+        }
+        block[written % block.size() / 4096] ^= 0x5A;  // no two megabytes alike
+    }
+    close(fd);
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    rhash_library_init();
+    benchmark::Initialize(&argc, argv);
+    if (!MakeFile()) {
+        std::fprintf(stderr, "cannot write the benchmark file under /tmp\n");
+        return 1;
+    }
+    bool sane = true;
+    for (const Algo& a : kAlgos) {
+        if (a.theirs == nullptr) continue;
+        unsigned char ours[64], theirs[64];
+        a.ours(Buffer().data(), Buffer().size(), ours);
+        a.theirs(Buffer().data(), Buffer().size(), theirs);
+        if (std::memcmp(ours, theirs, a.digestSize) != 0) {
+            std::fprintf(stderr, "%s: our digest differs from %s's\n", a.name, a.reference);
+            sane = false;
+        }
+    }
+    for (const Algo& a : kAlgos) {
+        const std::string name = a.name;
+        benchmark::RegisterBenchmark((name + "/buffer16K/ours").c_str(), BufferBench, a.ours);
+        if (a.theirs) {
+            benchmark::RegisterBenchmark((name + "/buffer16K/" + a.reference).c_str(), BufferBench,
+                                         a.theirs);
+        }
+    }
+    for (const Algo& a : kAlgos) {
+        const std::string name = a.name;
+        benchmark::RegisterBenchmark((name + "/file256M/ours").c_str(), FileOurs, a.algorithm,
+                                     a.sha2Size)
+            ->Unit(benchmark::kMillisecond);
+        if (a.fileTheirs) {
+            benchmark::RegisterBenchmark((name + "/file256M/" + a.reference).c_str(), a.fileTheirs)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    if (sane) benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(g_fileName.c_str());
+    return sane ? 0 : 1;
+}

@@ -1,0 +1,174 @@
+// Points particular to single engines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "CxtHash.h"
+#include "CxtHashCRC32.h"
+#include "CxtHashGOST.h"
+#include "CxtHashMD2.h"
+#include "CxtHashMD4.h"
+#include "CxtHashSHA2.h"
+#include "EngineAdapters.h"
+#include "TempDir.h"
+
+namespace {
+std::string Hex(const unsigned char* p, size_t n) {
+    return CxtHash::DigestText(p, n);
+}
+
+TEST(Gost, WholeLastBlockStaysPendingUntilFinal) {
+    const std::string message = RandomBytes(64, 21);
+    CxtHashGOST one;
+    one.Init();
+    one.Update(message.data(), 64);
+    EXPECT_EQ(one.m_count, 32u);
+    EXPECT_EQ(one.m_length[0], 256u);  // only the first block hashed so far
+
+    CxtHashGOST two;
+    two.Init();
+    two.Update(message.data(), 32);
+    two.Update(message.data() + 32, 32);
+    EXPECT_EQ(two.m_count, 0u);
+    EXPECT_EQ(two.m_length[0], 512u);
+
+    unsigned char a[32], b[32];
+    one.Final(a);
+    two.Final(b);
+    EXPECT_EQ(Hex(a, 32), Hex(b, 32));
+}
+
+TEST(Gost, ControlSumCarriesThroughAWrappingWord) {
+    CxtHashGOST gost;
+    gost.Init();
+    gost.m_sum[0] = 0xFFFFFFFF;
+    gost.m_sum[1] = 0xFFFFFFFF;  // wraps with the carry alone
+    gost.m_sum[7] = 0x80000000;
+    unsigned char block[32] = {};
+    block[0] = 1;
+    block[31] = 0x80;  // word 7 overflows: the carry out of the top is dropped
+    gost.HashBlock(block, 256);
+    const uint32_t expected[8] = {0, 0, 1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(gost.m_sum, expected, sizeof expected), 0);
+}
+
+TEST(Gost, LengthCountCarriesIntoTheHighWord) {
+    CxtHashGOST gost;
+    gost.Init();
+    gost.m_length[0] = 0xFFFFFF00;
+    unsigned char block[32] = {};
+    gost.HashBlock(block, 256);
+    EXPECT_EQ(gost.m_length[0], 0u);
+    EXPECT_EQ(gost.m_length[1], 1u);
+}
+
+TEST(Gost, TablesFollowTheRoundFunction) {
+    // T0[b] holds K1[b mod 16] and K2[b div 16] in its low byte, rotated left by 11.
+    const auto& t = CxtHashGOST::GetTables();
+    const auto& k = CxtHashGOST::kTestParamSet;
+    for (uint32_t b : {0u, 0x5Au, 0xFFu}) {
+        for (int j = 0; j < 4; ++j) {
+            const uint32_t sub = (static_cast<uint32_t>(k[2 * j][b & 15]) |
+                                  static_cast<uint32_t>(k[2 * j + 1][b >> 4]) << 4)
+                                 << (8 * j);
+            EXPECT_EQ(t.t[j][b], (sub << 11) | (sub >> 21)) << "table " << j << ", byte " << b;
+        }
+    }
+}
+
+TEST(Md2, SixteenBytesArePaddedWithAWholeBlock) {
+    // Fed by hand: the block, a whole block of sixteen 16s, then the checksum of both.
+    const std::string message = RandomBytes(16, 4);
+    const std::string pad(16, '\x10');
+    CxtHashMD2 fed;
+    fed.Update(message.data(), 16);
+    fed.Update(pad.data(), 16);
+    unsigned char checksum[16];
+    std::memcpy(checksum, fed.m_checksum, 16);
+    fed.Update(checksum, 16);
+
+    CxtHashMD2 md2;
+    md2.Update(message.data(), 16);
+    unsigned char digest[16];
+    md2.Final(digest);
+    EXPECT_EQ(Hex(digest, 16), Hex(fed.m_state, 16));
+}
+
+TEST(Md2, FinalLeavesTheObjectReadyForAnotherMessage) {
+    CxtHashMD2 md2;
+    unsigned char first[16], second[16];
+    md2.Update("abc", 3);
+    md2.Final(first);
+    EXPECT_EQ(md2.m_count, 0u);
+    md2.Update("message digest", 14);
+    md2.Final(second);
+    EXPECT_EQ(Hex(first, 16), "da853b0d3f88d99b30283a69e6ded6bb");
+    EXPECT_EQ(Hex(second, 16), "ab4f496bfb2a530b219ff33031fe06b0");
+}
+
+TEST(Md4, FinalClearsTheRecord) {
+    CxtHashMD4 md4;
+    md4.Init();
+    md4.Update("abc", 3);
+    unsigned char digest[16];
+    md4.Final(digest);
+    const CxtHashMD4 zero{};
+    EXPECT_EQ(std::memcmp(&md4, &zero, sizeof md4), 0);
+}
+
+TEST(Sha2, InitTakesBitsOrBytes) {
+    const std::string message = RandomBytes(150, 8);
+    struct Case {
+        uint32_t bits, bytes;
+    };
+    for (const Case& c : {Case{256, 32}, Case{384, 48}, Case{512, 64}}) {
+        CxtHashSHA2 byBits, byBytes;
+        EXPECT_EQ(byBits.Init(c.bits), 0);
+        EXPECT_EQ(byBytes.Init(c.bytes), 0);
+        EXPECT_EQ(byBits.m_digestSize, c.bytes);
+        unsigned char a[64], b[64];
+        byBits.Update(message.data(), 150);
+        byBytes.Update(message.data(), 150);
+        byBits.Final(a);
+        byBytes.Final(b);
+        EXPECT_EQ(Hex(a, c.bytes), Hex(b, c.bytes));
+    }
+}
+
+TEST(Sha2, UnknownSizeIsRefusedAndWritesNothing) {
+    for (uint32_t size : {0u, 224u, 28u, 1024u}) {
+        CxtHashSHA2 sha2;
+        EXPECT_EQ(sha2.Init(size), 1) << size;
+        EXPECT_EQ(sha2.m_digestSize, 0u);
+        sha2.Update("abc", 3);
+        EXPECT_EQ(sha2.m_count[0], 0u);
+        unsigned char digest[64];
+        std::memset(digest, 0xA5, sizeof digest);
+        sha2.Final(digest);
+        EXPECT_EQ(digest[0], 0xA5);
+        EXPECT_EQ(digest[63], 0xA5);
+    }
+}
+
+TEST(Crc32, TextStopsAtByteZeroButFileTakesEveryByte) {
+    const std::string bytes(
+        "1234\0"
+        "56789",
+        10);
+    uint32_t reg = 0;
+    CxtHashCRC32 crc;
+    EXPECT_EQ(crc.FromText(bytes.c_str(), reg), CXT_OK);
+    uint32_t prefix = 0;
+    crc.FromText("1234", prefix);
+    EXPECT_EQ(reg, prefix);
+
+    TempDir dir;
+    const std::string path = dir.Write("crc", bytes);
+    EXPECT_EQ(crc.FromFile(path, reg, 0), CXT_OK);
+    EXPECT_EQ(reg,
+              ~CxtHashCRC32::UpdateBytewise(
+                  0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    EXPECT_NE(reg, prefix);
+}
+}  // namespace

@@ -1,0 +1,207 @@
+// What each algorithm gives back when it cannot hash, the output styles on every digest
+// length, and a read error part-way through a file.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "CxtFileIO.h"
+#include "CxtHash.h"
+#include "CxtHashSHA2.h"
+#include "EngineAdapters.h"
+#include "TempDir.h"
+
+namespace {
+CxtHash MakeRequest(const EngineAdapter& engine, int32_t source, const std::string& input) {
+    CxtHash request;
+    request.m_algorithm = engine.algorithm;
+    request.m_sha2Size = engine.sha2Size;
+    request.m_style = CXT_STYLE_PLAIN;
+    request.m_source = source;
+    if (source == CXT_SOURCE_TEXT) {
+        request.m_text = input;
+    } else {
+        request.m_fileName = input;
+    }
+    return request;
+}
+
+class EngineFailure : public testing::TestWithParam<EngineAdapter> {
+protected:
+    bool IsCrc() const { return GetParam().algorithm == CXT_ALGO_CRC32; }
+};
+
+TEST_P(EngineFailure, BadSourceKind) {
+    for (int32_t source : {0, 3, -1}) {
+        CxtHash request = MakeRequest(GetParam(), source, "abc");
+        std::string result = "stale";
+        EXPECT_FALSE(request.Compute(result));
+        // CRC-32 prints its untouched register; the drivers give an empty text.
+        EXPECT_EQ(result, IsCrc() ? "ffffffff" : "") << "source " << source;
+    }
+}
+
+TEST_P(EngineFailure, FileThatCannotBeHashed) {
+    TempDir dir;
+    const std::string file = dir.Write("data", std::string(100, 'x'));
+    struct Case {
+        std::string name;
+        int64_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"", 0},                      // no name
+        {dir.Str() + "/missing", 0},  // no such file
+        {dir.MakeDir("folder"), 0},   // a folder
+        {file, -1},                   // a negative offset fails the seek
+    };
+    for (const Case& c : cases) {
+        CxtHash request = MakeRequest(GetParam(), CXT_SOURCE_FILE, c.name);
+        request.m_offset = c.offset;
+        std::string result = "stale";
+        EXPECT_FALSE(request.Compute(result)) << c.name;
+        // CRC-32 complements the start value whatever failed.
+        EXPECT_EQ(result, IsCrc() ? "00000000" : "") << c.name << " at " << c.offset;
+    }
+}
+
+// A file whose reads fail once a given number of bytes has been read.
+class FailingFile : public CxtFileIO {
+public:
+    explicit FailingFile(uint32_t failAfter) : m_left(failAfter) {}
+    bool Read(void* buffer, uint32_t size, uint32_t& got) override {
+        if (m_left == 0) {
+            got = 0;
+            m_status = CXT_E_READ;
+            return false;
+        }
+        const uint32_t want = size < m_left ? size : m_left;
+        if (!CxtFileIO::Read(buffer, want, got)) return false;
+        m_left -= got;
+        return true;
+    }
+
+private:
+    uint32_t m_left;
+};
+
+TEST_P(EngineFailure, ReadErrorPartWayFailsTheFile) {
+    const EngineAdapter& engine = GetParam();
+    TempDir dir;
+    const std::string path = dir.Write("data", RandomBytes(10000, 5));
+    for (uint32_t failAfter : {0u, 100u, 4096u, 9999u}) {
+        FailingFile file(failAfter);
+        std::string text = "stale";
+        EXPECT_EQ(engine.hashFile(file, path, 0, text), CXT_E_HASH) << "after " << failAfter;
+        EXPECT_EQ(text, IsCrc() ? "00000000" : "") << "after " << failAfter;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    // The same file read to its end succeeds: the failure above came from the read alone.
+    FailingFile whole(20000);
+    std::string text;
+    EXPECT_EQ(engine.hashFile(whole, path, 0, text), CXT_OK);
+    EXPECT_EQ(text.size(), 2 * engine.digestSize);
+}
+
+std::string Spaced(const std::string& text) {
+    std::string spaced;
+    for (size_t i = 0; i < text.size(); i += 2) spaced += text.substr(i, 2) + " ";
+    return spaced;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST_P(EngineFailure, OutputStylesOnTheDigestLength) {
+    const EngineAdapter& engine = GetParam();
+    CxtHash request = MakeRequest(engine, CXT_SOURCE_TEXT, "The quick brown fox");
+    std::string plain;
+    request.m_style = CXT_STYLE_PLAIN;
+    ASSERT_TRUE(request.Compute(plain));
+    ASSERT_EQ(plain.size(), 2 * engine.digestSize);
+    ASSERT_NE(plain.find_first_of("abcdef"), std::string::npos) << "no letter to case";
+    struct Case {
+        int32_t style;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{CXT_STYLE_SPACED, Spaced(plain)}, Case{CXT_STYLE_UPPER, Upper(plain)},
+          Case{CXT_STYLE_UPPER_SPACED, Upper(Spaced(plain))}, Case{0, plain}, Case{5, plain},
+          Case{-3, plain}}) {
+        request.m_style = c.style;
+        std::string result;
+        EXPECT_TRUE(request.Compute(result));
+        EXPECT_EQ(result, c.expected) << "style " << c.style;
+    }
+    EXPECT_EQ(Spaced(plain).size(), 3 * engine.digestSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEngines, EngineFailure, testing::ValuesIn(AllEngines()), EngineName);
+
+CxtHash Sha2Request(int32_t sha2Size, int32_t source, const std::string& input) {
+    CxtHash request;
+    request.m_algorithm = CXT_ALGO_SHA2;
+    request.m_sha2Size = sha2Size;
+    request.m_source = source;
+    if (source == CXT_SOURCE_TEXT) {
+        request.m_text = input;
+    } else {
+        request.m_fileName = input;
+    }
+    return request;
+}
+
+TEST(Sha2Size, ZeroSelectsNoVariantYetSucceeds) {
+    TempDir dir;
+    const std::string file = dir.Write("data", "abc");
+    std::string result = "stale";
+    CxtHash text = Sha2Request(0, CXT_SOURCE_TEXT, "abc");
+    EXPECT_TRUE(text.Compute(result));
+    EXPECT_EQ(result, "");
+
+    result = "stale";
+    CxtHash existing = Sha2Request(0, CXT_SOURCE_FILE, file);
+    EXPECT_TRUE(existing.Compute(result));
+    EXPECT_EQ(result, "");
+
+    result = "stale";
+    CxtHash missing = Sha2Request(0, CXT_SOURCE_FILE, dir.Str() + "/missing");
+    EXPECT_FALSE(missing.Compute(result));
+    EXPECT_EQ(result, "");
+
+    // The file is still read through to its end: a read error fails it, and no digest
+    // byte is written either way.
+    for (uint32_t failAfter : {1u, 100u}) {
+        FailingFile failing(failAfter);
+        CxtHashSHA2 sha2;
+        unsigned char digest[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+        EXPECT_EQ(sha2.HashFile(failing, file, 0, 0, digest), failAfter < 3 ? CXT_E_HASH : CXT_OK);
+        EXPECT_EQ(digest[0], 0xA5);
+    }
+}
+
+TEST(Sha2Size, OutsideTheTableIsRefused) {
+    TempDir dir;
+    const std::string file = dir.Write("data", "abc");
+    for (int32_t size : {-1, 4, 100}) {
+        for (int32_t source : {CXT_SOURCE_TEXT, CXT_SOURCE_FILE}) {
+            CxtHash request = Sha2Request(size, source, source == CXT_SOURCE_TEXT ? "abc" : file);
+            std::string result = "stale";
+            EXPECT_FALSE(request.Compute(result)) << "size " << size << ", source " << source;
+            EXPECT_EQ(result, "");
+        }
+    }
+}
+
+TEST(Sha2Size, IndexPicksTheVariant) {
+    const std::vector<std::pair<int32_t, size_t>> sizes = {{1, 64}, {2, 96}, {3, 128}};
+    for (const auto& [index, characters] : sizes) {
+        CxtHash request = Sha2Request(index, CXT_SOURCE_TEXT, "abc");
+        std::string result;
+        EXPECT_TRUE(request.Compute(result));
+        EXPECT_EQ(result.size(), characters) << "index " << index;
+    }
+}
+}  // namespace

@@ -47,14 +47,20 @@ void CxtHashGOST::Init() {
 }
 
 namespace {
-// P: byte k of the 64-bit part i of w becomes byte i of key word k.
+// P: byte k of the 64-bit part i of w becomes byte i of key word k. Pairs of bytes are
+// gathered with masks, four key words at a time.
 inline void Transpose(const uint32_t* w, uint32_t* key) {
-    for (int k = 0; k < 4; ++k) {
-        const int s = 8 * k;
-        key[k] = ((w[0] >> s) & 0xFF) | ((w[2] >> s) & 0xFF) << 8 | ((w[4] >> s) & 0xFF) << 16 |
-                 ((w[6] >> s) & 0xFF) << 24;
-        key[k + 4] = ((w[1] >> s) & 0xFF) | ((w[3] >> s) & 0xFF) << 8 | ((w[5] >> s) & 0xFF) << 16 |
-                     ((w[7] >> s) & 0xFF) << 24;
+    for (int half = 0; half < 2; ++half) {
+        const uint32_t w0 = w[half], w2 = w[half + 2], w4 = w[half + 4], w6 = w[half + 6];
+        const uint32_t evenLo = (w0 & 0x00FF00FF) | (w2 & 0x00FF00FF) << 8;
+        const uint32_t evenHi = (w4 & 0x00FF00FF) | (w6 & 0x00FF00FF) << 8;
+        const uint32_t oddLo = (w0 >> 8 & 0x00FF00FF) | (w2 & 0xFF00FF00);
+        const uint32_t oddHi = (w4 >> 8 & 0x00FF00FF) | (w6 & 0xFF00FF00);
+        uint32_t* k = key + 4 * half;
+        k[0] = (evenLo & 0xFFFF) | evenHi << 16;
+        k[1] = (oddLo & 0xFFFF) | oddHi << 16;
+        k[2] = evenLo >> 16 | (evenHi & 0xFFFF0000);
+        k[3] = oddLo >> 16 | (oddHi & 0xFFFF0000);
     }
 }
 
@@ -101,16 +107,9 @@ void CxtHashGOST::Compress(const Tables& tables, uint32_t* hash, const uint32_t*
     // C3; C2 and C4 are zero.
     static constexpr uint32_t kC3[8] = {0xff00ff00, 0xff00ff00, 0x00ff00ff, 0x00ff00ff,
                                         0x00ffff00, 0xff0000ff, 0x000000ff, 0xff00ffff};
-    uint32_t u[8], v[8], w[8], key[8], s[8];
+    uint32_t u[8], v[8], w[8], key[4][8], s[8];
     std::memcpy(u, hash, sizeof u);
     std::memcpy(v, block, sizeof v);
-
-#define GOST_F(x) \
-    (T[0][(x)&0xFF] ^ T[1][((x) >> 8) & 0xFF] ^ T[2][((x) >> 16) & 0xFF] ^ T[3][(x) >> 24])
-#define GOST_PAIR(k1, k2)     \
-    r ^= GOST_F(l + key[k1]); \
-    l ^= GOST_F(r + key[k2])
-
     for (int i = 0; i < 4; ++i) {
         if (i != 0) {
             ShiftA(u);
@@ -121,32 +120,51 @@ void CxtHashGOST::Compress(const Tables& tables, uint32_t* hash, const uint32_t*
             ShiftA(v);
         }
         for (int j = 0; j < 8; ++j) w[j] = u[j] ^ v[j];
-        Transpose(w, key);
-
-        // GOST 28147-89 simple substitution on the 64-bit part i of H: subkeys 1..8 three
-        // times, then 8..1.
-        uint32_t l = hash[2 * i], r = hash[2 * i + 1];
-        GOST_PAIR(0, 1);
-        GOST_PAIR(2, 3);
-        GOST_PAIR(4, 5);
-        GOST_PAIR(6, 7);
-        GOST_PAIR(0, 1);
-        GOST_PAIR(2, 3);
-        GOST_PAIR(4, 5);
-        GOST_PAIR(6, 7);
-        GOST_PAIR(0, 1);
-        GOST_PAIR(2, 3);
-        GOST_PAIR(4, 5);
-        GOST_PAIR(6, 7);
-        GOST_PAIR(7, 6);
-        GOST_PAIR(5, 4);
-        GOST_PAIR(3, 2);
-        GOST_PAIR(1, 0);
-        s[2 * i] = r;
-        s[2 * i + 1] = l;
+        Transpose(w, key[i]);
     }
+
+    // GOST 28147-89 simple substitution of each 64-bit part i of H under key i: subkeys
+    // 1..8 three times, then 8..1. The four encryptions are independent, so their rounds
+    // are interleaved for the processor to overlap.
+    uint32_t l0 = hash[0], r0 = hash[1], l1 = hash[2], r1 = hash[3];
+    uint32_t l2 = hash[4], r2 = hash[5], l3 = hash[6], r3 = hash[7];
+#define GOST_F(x) \
+    (T[0][(x)&0xFF] ^ T[1][((x) >> 8) & 0xFF] ^ T[2][((x) >> 16) & 0xFF] ^ T[3][(x) >> 24])
+#define GOST_PAIR(k1, k2)          \
+    r0 ^= GOST_F(l0 + key[0][k1]); \
+    r1 ^= GOST_F(l1 + key[1][k1]); \
+    r2 ^= GOST_F(l2 + key[2][k1]); \
+    r3 ^= GOST_F(l3 + key[3][k1]); \
+    l0 ^= GOST_F(r0 + key[0][k2]); \
+    l1 ^= GOST_F(r1 + key[1][k2]); \
+    l2 ^= GOST_F(r2 + key[2][k2]); \
+    l3 ^= GOST_F(r3 + key[3][k2])
+    GOST_PAIR(0, 1);
+    GOST_PAIR(2, 3);
+    GOST_PAIR(4, 5);
+    GOST_PAIR(6, 7);
+    GOST_PAIR(0, 1);
+    GOST_PAIR(2, 3);
+    GOST_PAIR(4, 5);
+    GOST_PAIR(6, 7);
+    GOST_PAIR(0, 1);
+    GOST_PAIR(2, 3);
+    GOST_PAIR(4, 5);
+    GOST_PAIR(6, 7);
+    GOST_PAIR(7, 6);
+    GOST_PAIR(5, 4);
+    GOST_PAIR(3, 2);
+    GOST_PAIR(1, 0);
 #undef GOST_PAIR
 #undef GOST_F
+    s[0] = r0;
+    s[1] = l0;
+    s[2] = r1;
+    s[3] = l1;
+    s[4] = r2;
+    s[5] = l2;
+    s[6] = r3;
+    s[7] = l3;
 
     // H = psi^61(H ^ psi(M ^ psi^12(S))).
     uint16_t ys[16], ym[16], yh[16];

@@ -41,6 +41,9 @@ public:
     static void Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count);
     static void Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool ShaNiAvailable();
+    // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2).
+    static void Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count);
+    static bool VectorAvailable();
 
 private:
     static void Compress256(uint32_t* state, const unsigned char* blocks, size_t count);

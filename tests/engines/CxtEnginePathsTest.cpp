@@ -42,6 +42,14 @@ TEST(ShaInstructions, Sha256MatchesThePortableCompression) {
                                      CxtHashSHA2::Compress256Portable);
 }
 
+TEST(VectorSchedule, Sha512MatchesThePortableCompression) {
+    if (!CxtHashSHA2::VectorAvailable()) {
+        GTEST_SKIP() << "no AVX2 and BMI2 on this processor, or not an x86-64 build";
+    }
+    CompareCompressions<uint64_t, 8>(128, CxtHashSHA2::Compress512Vector,
+                                     CxtHashSHA2::Compress512Portable);
+}
+
 TEST(Crc32Paths, SlicedAndFoldedEqualTheTableMethod) {
     std::mt19937 random(3);
     const std::string data = RandomBytes(5000, 11);

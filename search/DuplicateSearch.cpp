@@ -72,7 +72,7 @@ void DuplicateSearch::ScanFolder(const std::string& folder, const std::string& p
     bool more = true;
     while (more) {
         if (m_cancel.load()) return;
-        more = listing.FindNextFile();
+        more = listing.FindNext();
         if (listing.IsDots()) continue;
         if (listing.IsDirectory()) {
             ScanFolder(listing.GetFilePath(), pattern);

@@ -29,7 +29,7 @@ public:
     bool FindFile(const std::string& searchText);
     // Makes the next entry the current one and returns whether yet another follows. Called
     // once before the first entry is looked at.
-    bool FindNextFile();
+    bool FindNext();
     // Ends the listing (also done when the object ends).
     void Close();
 

@@ -119,7 +119,7 @@ bool FolderListing::FindFile(const std::string& searchText) {
     return true;
 }
 
-bool FolderListing::FindNextFile() {
+bool FolderListing::FindNext() {
     if (!m_state || m_state->next >= m_state->entries.size()) return false;
     State::Entry& entry = m_state->entries[m_state->next++];
     m_name = std::move(entry.name);

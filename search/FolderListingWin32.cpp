@@ -41,7 +41,7 @@ bool FolderListing::FindFile(const std::string& searchText) {
     return true;
 }
 
-bool FolderListing::FindNextFile() {
+bool FolderListing::FindNext() {
     if (!m_state || !m_state->hasNext) return false;
     m_name = m_state->next.cFileName;
     m_isDirectory = (m_state->next.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

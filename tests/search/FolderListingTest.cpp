@@ -30,14 +30,14 @@ bool List(const std::string& searchText, Listed& out) {
     out.root = listing.GetRoot();
     bool more = true;
     while (more) {
-        more = listing.FindNextFile();
+        more = listing.FindNext();
         EXPECT_EQ(listing.GetRoot(), out.root);
         EXPECT_EQ(listing.GetFilePath(), out.root + listing.GetFileName());
         if (listing.IsDots()) continue;
         out.names.push_back(listing.GetFileName());
         out.isDirectory[listing.GetFileName()] = listing.IsDirectory();
     }
-    EXPECT_FALSE(listing.FindNextFile());  // past the end: nothing more
+    EXPECT_FALSE(listing.FindNext());  // past the end: nothing more
     return true;
 }
 }  // namespace

@@ -45,7 +45,7 @@ public:
 private:
     void Fill(const std::string& relative, int depth) {
         const int files = Pick(0, 8);
-        const int folders = depth < 3 ? Pick(0, 3) : 0;
+        const int folders = depth < 3 ? Pick(1, 3) : 0;
         for (int i = 0; i < files; ++i) {
             const std::string name = relative + "f" + std::to_string(m_next++);
             const std::string& content =

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "DuplicateSearch.h"
@@ -46,55 +46,55 @@ void Watch(const DuplicateSearch& search, const std::atomic<bool>& done, int& sa
 }
 }  // namespace
 
-TEST(SearchThreads, CountersReadWhileTheWalkRuns) {
+class SearchThreads : public testing::Test {
+protected:
     TempDir dir;
-    MakeTree(dir);
     RecordingHost host;
-    host.folder = dir.Str();
-    DuplicateSearch search(host);
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        search.RunSearch();
-        done = true;
-    });
-    int samples = 0;
-    Watch(search, done, samples);
-    worker.join();
-    EXPECT_GT(samples, 0);
+    DuplicateSearch search{host};
+
+    // Runs the walk on a worker and `other` on a third thread while this one samples the
+    // counters; returns once both have ended.
+    void RunWatched(const std::function<void()>& other) {
+        MakeTree(dir);
+        host.folder = dir.Str();
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            search.RunSearch();
+            done = true;
+        });
+        std::thread third(other);
+        int samples = 0;
+        Watch(search, done, samples);
+        worker.join();
+        third.join();
+        EXPECT_GT(samples, 0);
+    }
+};
+
+TEST_F(SearchThreads, CountersReadWhileTheWalkRuns) {
+    RunWatched([] {});
     EXPECT_EQ(search.m_fileCount.load(), kFolders * kFilesPerFolder);
     EXPECT_EQ(search.m_byteCount.load(), kFolders * kFilesPerFolder * kFileSize);
     EXPECT_EQ(search.Entries().size(), static_cast<size_t>(kFolders * kFilesPerFolder));
     EXPECT_EQ(search.Index().Size(), 7u);
 }
 
-TEST(SearchThreads, CancelFromAnotherThread) {
-    TempDir dir;
-    MakeTree(dir);
-    RecordingHost host;
-    host.folder = dir.Str();
-    DuplicateSearch search(host);
-    std::atomic<bool> done{false};
-    // The row sink holds the worker back until the flag is up, so the cancel surely lands
-    // in the middle of the walk.
+TEST_F(SearchThreads, CancelFromAnotherThread) {
+    // The worker waits in the tenth row until the flag is up, so the cancel surely lands
+    // while that file is in hand.
+    std::atomic<bool> inTenthRow{false};
     std::atomic<bool> cancelled{false};
     host.onRow = [&](const FileEntry&) {
         if (host.rows.size() == 10) {
+            inTenthRow = true;
             while (!cancelled.load()) std::this_thread::yield();
         }
     };
-    std::thread worker([&] {
-        search.RunSearch();
-        done = true;
-    });
-    std::thread canceller([&] {
-        while (search.m_fileCount.load() < 9) std::this_thread::yield();
+    RunWatched([&] {
+        while (!inTenthRow.load()) std::this_thread::yield();
         search.m_cancel = true;
         cancelled = true;
     });
-    int samples = 0;
-    Watch(search, done, samples);
-    worker.join();
-    canceller.join();
     // The tenth file was in hand when the flag went up: it is finished, nothing after it.
     EXPECT_EQ(search.m_fileCount.load(), 10);
     EXPECT_EQ(search.m_byteCount.load(), 10 * kFileSize);

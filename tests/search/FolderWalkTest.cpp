@@ -241,13 +241,22 @@ TEST_F(FolderWalkTest, FileHeldWithoutSharing) {
 #else
 // POSIX only from here: links, special files and names Windows cannot hold.
 TEST_F(FolderWalkTest, LinkLoopEnds) {
-    Write("a", "1");
-    Write("s/c", "2");
-    std::filesystem::create_directory_symlink(dir.Path(), dir.Path() / "s" / "up");
-    std::filesystem::create_directory_symlink(dir.Path() / "s", dir.Path() / "s" / "self");
-    Run(dir.Str());
-    EXPECT_EQ(Walked(), (std::vector<std::string>{"a", "s/c"}));
-    ExpectCounters(2, 2);
+    // Links to the top folder, to the folder holding the link, and to a folder between.
+    const std::vector<std::string> targets = {"", "s/t", "s"};
+    for (const std::string& target : targets) {
+        TempDir tree;
+        tree.Write("a", "1");
+        tree.Write("s/t/c", "2");
+        std::filesystem::create_directory_symlink(tree.Path() / target,
+                                                  tree.Path() / "s" / "t" / "loop");
+        RecordingHost loopHost;
+        DuplicateSearch walk(loopHost);
+        loopHost.folder = tree.Str();
+        walk.RunSearch();
+        ASSERT_EQ(walk.Entries().size(), 2u) << target;
+        EXPECT_EQ(walk.Entries()[1].folder, tree.Str() + "/s/t/") << target;
+        EXPECT_EQ(walk.m_fileCount.load(), 2) << target;
+    }
 }
 
 // Only folders on the current path are refused: a second way into a folder that is not an

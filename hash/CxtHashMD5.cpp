@@ -170,7 +170,7 @@ int32_t CxtHashMD5::HashFile(CxtFileIO& file, const std::string& name, int64_t o
 }
 
 int32_t CxtHash::HashMD5(std::string& text) {
-    CxtHashMD5 md5;
+    CxtHashMD5 md5{};
     return Drive(
         text,
         [&md5](const unsigned char* data, size_t length) {

@@ -11,6 +11,7 @@
 
 #include "DuplicateIndex.h"
 #include "FileEntry.h"
+#include "FolderListing.h"
 #include "SearchHost.h"
 
 class DuplicateSearch {
@@ -43,4 +44,7 @@ private:
     SearchHost& m_host;
     std::vector<FileEntry> m_entries;
     DuplicateIndex m_index;
+    // The folders the walk stands in, outermost first, where the system names them: a
+    // folder already among them is not entered again, so a link loop ends at once.
+    std::vector<FolderListing::FolderId> m_openFolders;
 };

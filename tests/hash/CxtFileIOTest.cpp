@@ -1,0 +1,234 @@
+// File access: the flag check, dispositions, seek origins and status words.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "CxtFileIO.h"
+#include "TempDir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr uint32_t kNotFound = ERROR_FILE_NOT_FOUND;
+constexpr uint32_t kExists = ERROR_FILE_EXISTS;
+#else
+constexpr uint32_t kNotFound = ENOENT;
+constexpr uint32_t kExists = EEXIST;
+#endif
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReadThrough(CxtFileIO& file) {
+    std::string bytes;
+    char buffer[7];
+    uint32_t got = 0;
+    while (file.Read(buffer, sizeof buffer, got) && got > 0) bytes.append(buffer, got);
+    return bytes;
+}
+
+TEST(CxtFileIO, RefusedFlagCombinationsChangeNothing) {
+    TempDir dir;
+    const std::string path = dir.Write("f", "content");
+    const uint32_t refused[] = {
+        0,
+        CXT_SHARE_READ | CXT_SHARE_WRITE,
+        CXT_CREATE,
+        CXT_TRUNCATE,
+        CXT_READ | CXT_TRUNCATE,
+        CXT_READ | CXT_WRITE | CXT_TRUNCATE,
+        CXT_WRITE | CXT_CREATE | CXT_TRUNCATE,
+    };
+    for (uint32_t flags : refused) {
+        SCOPED_TRACE(flags);
+        EXPECT_FALSE(CxtFileIO::FlagsAllowed(flags));
+        CxtFileIO file;
+        ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+        EXPECT_FALSE(file.Open(path, flags));
+        EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_ARGUMENT));
+        // The file that was open stays open and usable.
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_EQ(ReadThrough(file), "content");
+    }
+    EXPECT_EQ(ReadAll(path), "content");
+}
+
+TEST(CxtFileIO, DispositionsFollowTheFlags) {
+    TempDir dir;
+    const std::string existing = (dir.Path() / "existing").string();
+    const std::string missing = (dir.Path() / "missing").string();
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool onExisting;  // open the existing file (else the missing one)
+        bool opens;
+        std::string content;  // the file's content afterwards ("-" when absent)
+    };
+    const Case cases[] = {
+        {"write+create replaces", CXT_WRITE | CXT_CREATE, true, true, ""},
+        {"write+create makes", CXT_WRITE | CXT_CREATE, false, true, ""},
+        {"write+truncate empties", CXT_WRITE | CXT_TRUNCATE, true, true, ""},
+        {"write+truncate needs a file", CXT_WRITE | CXT_TRUNCATE, false, false, "-"},
+        {"write alone refuses an existing file", CXT_WRITE, true, false, "old"},
+        {"write alone makes a new file", CXT_WRITE, false, true, ""},
+        {"read+create keeps an existing file", CXT_READ | CXT_CREATE, true, true, "old"},
+        {"read+create makes a missing file", CXT_READ | CXT_CREATE, false, true, ""},
+        {"read needs a file", CXT_READ | CXT_SHARE_READ, false, false, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("existing", "old");
+        std::filesystem::remove(missing);
+        const std::string& path = c.onExisting ? existing : missing;
+        {
+            CxtFileIO file;
+            EXPECT_EQ(file.Open(path, c.flags), c.opens);
+            EXPECT_EQ(file.IsOpen(), c.opens);
+            if (!c.opens) {
+                EXPECT_NE(file.Status() >> 16, 0u);
+            }
+            EXPECT_EQ(file.Status() & 0xFFFF, 0u);
+        }
+        if (c.content == "-") {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            EXPECT_EQ(ReadAll(path), c.content);
+        }
+    }
+    CxtFileIO file;
+    EXPECT_FALSE(file.Open(existing, CXT_WRITE));
+    EXPECT_EQ(file.Status(), kExists << 16);
+}
+
+TEST(CxtFileIO, SystemFailureCarriesTheErrorInTheHighWord) {
+    TempDir dir;
+    CxtFileIO file;
+    EXPECT_FALSE(file.Open((dir.Path() / "nothing").string(), CXT_READ | CXT_SHARE_READ));
+    EXPECT_EQ(file.Status(), kNotFound << 16);
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CxtFileIO, OperationsWithoutAFile) {
+    CxtFileIO file;
+    EXPECT_EQ(file.Status(), 0u);
+    EXPECT_FALSE(file.Seek(0, CXT_SEEK_BEGIN));
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_NOT_OPEN));
+    EXPECT_FALSE(file.SeekToBegin());
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_NOT_OPEN));
+    EXPECT_FALSE(file.SeekToEnd());
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_NOT_OPEN));
+    // Closing nothing succeeds, twice.
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.Status(), 0u);
+    EXPECT_TRUE(file.Close());
+}
+
+TEST(CxtFileIO, SeekOriginsAndReads) {
+    TempDir dir;
+    const std::string path = dir.Write("f", "0123456789");
+    CxtFileIO file;
+    ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+    char c = 0;
+    uint32_t got = 0;
+
+    EXPECT_TRUE(file.Seek(4, CXT_SEEK_BEGIN));
+    EXPECT_TRUE(file.Read(&c, 1, got));
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(c, '4');
+
+    EXPECT_TRUE(file.Seek(2, CXT_SEEK_CURRENT));
+    EXPECT_TRUE(file.Read(&c, 1, got));
+    EXPECT_EQ(c, '7');
+
+    EXPECT_TRUE(file.Seek(-1, CXT_SEEK_END));
+    EXPECT_TRUE(file.Read(&c, 1, got));
+    EXPECT_EQ(c, '9');
+
+    // An unknown origin is refused and leaves the position where it was.
+    EXPECT_TRUE(file.Seek(1, CXT_SEEK_BEGIN));
+    EXPECT_FALSE(file.Seek(0, 3));
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_ORIGIN));
+    EXPECT_FALSE(file.Seek(0, -1));
+    EXPECT_TRUE(file.Read(&c, 1, got));
+    EXPECT_EQ(c, '1');
+
+    EXPECT_TRUE(file.SeekToEnd());
+    EXPECT_TRUE(file.Read(&c, 1, got));
+    EXPECT_EQ(got, 0u);  // end of file
+    EXPECT_TRUE(file.SeekToBegin());
+    EXPECT_EQ(ReadThrough(file), "0123456789");
+
+    // Before the start: a system failure.
+    EXPECT_FALSE(file.Seek(-1, CXT_SEEK_BEGIN));
+    EXPECT_NE(file.Status() >> 16, 0u);
+    EXPECT_EQ(file.Status() & 0xFFFF, 0u);
+
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.Seek(0, CXT_SEEK_BEGIN));
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_NOT_OPEN));
+}
+
+TEST(CxtFileIO, OpenClosesThePreviousFile) {
+    TempDir dir;
+    const std::string first = dir.Write("a", "first");
+    const std::string second = dir.Write("b", "second");
+    CxtFileIO file;
+    ASSERT_TRUE(file.Open(first, CXT_READ | CXT_SHARE_READ));
+    ASSERT_TRUE(file.Open(second, CXT_READ | CXT_SHARE_READ));
+    EXPECT_EQ(ReadThrough(file), "second");
+    // A failed open after a good one leaves no file open.
+    EXPECT_FALSE(file.Open((dir.Path() / "missing").string(), CXT_READ | CXT_SHARE_READ));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CxtFileIO, WritesThroughAWriteHandle) {
+    TempDir dir;
+    const std::string path = (dir.Path() / "out").string();
+    {
+        CxtFileIO file;
+        ASSERT_TRUE(file.Open(path, CXT_READ | CXT_WRITE | CXT_CREATE));
+        uint32_t got = 1;
+        char c;
+        EXPECT_TRUE(file.Read(&c, 1, got));
+        EXPECT_EQ(got, 0u);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+#ifdef _WIN32
+TEST(CxtFileIO, AFileOpenForWritingElsewhereCannotBeOpenedForSharedReading) {
+    TempDir dir;
+    const std::string path = dir.Write("busy", "data");
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    CxtFileIO file;
+    EXPECT_FALSE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(ERROR_SHARING_VIOLATION) << 16);
+    CloseHandle(writer);
+    EXPECT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+}
+#else
+TEST(CxtFileIO, OnlyRegularFilesOpen) {
+    TempDir dir;
+    dir.MakeDir("folder");
+    CxtFileIO file;
+    EXPECT_FALSE(file.Open((dir.Path() / "folder").string(), CXT_READ | CXT_SHARE_READ));
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(EISDIR) << 16);
+    EXPECT_FALSE(file.Open("/dev/null", CXT_READ | CXT_SHARE_READ));
+    EXPECT_NE(file.Status() >> 16, 0u);
+    EXPECT_FALSE(file.IsOpen());
+}
+#endif
+
+}  // namespace

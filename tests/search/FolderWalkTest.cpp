@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "DuplicateSearch.h"
+#include "PathInfo.h"
+#include "RecordingHost.h"
+#include "TempDir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+namespace {
+const std::string kSep(1, PathInfo::kSeparator);
+const std::string kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+
+class FolderWalkTest : public testing::Test {
+protected:
+    TempDir dir;
+    RecordingHost host;
+    DuplicateSearch search{host};
+
+    // Relative paths use '/' whatever the system, to keep the expectations short.
+    std::string Write(const std::string& relative, const std::string& bytes) {
+        std::string native = relative;
+        for (char& c : native)
+            if (c == '/') c = PathInfo::kSeparator;
+        return dir.Write(native, bytes);
+    }
+
+    void Run(const std::string& folderText) {
+        host.folder = folderText;
+        search.RunSearch();
+    }
+
+    // The recorded files as paths below the temporary folder, '/'-separated, in walk order.
+    std::vector<std::string> Walked() const {
+        std::vector<std::string> out;
+        const std::string prefix = dir.Str() + kSep;
+        for (const FileEntry& e : search.Entries()) {
+            std::string path = e.folder + e.fileName;
+            EXPECT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+            path.erase(0, prefix.size());
+            for (char& c : path)
+                if (c == PathInfo::kSeparator) c = '/';
+            out.push_back(path);
+        }
+        return out;
+    }
+
+    void ExpectCounters(int32_t files, int64_t bytes) const {
+        EXPECT_EQ(search.m_fileCount.load(), files);
+        EXPECT_EQ(search.m_byteCount.load(), bytes);
+        EXPECT_EQ(host.rows.size(), search.Entries().size());
+    }
+};
+}  // namespace
+
+TEST_F(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
+    Write("a", "one");
+    Write("s/c", "three");
+    Write("z", "two!");
+    Run(dir.Str());
+    ASSERT_EQ(Walked(), (std::vector<std::string>{"a", "s/c", "z"}));
+    const std::vector<FileEntry>& e = search.Entries();
+    EXPECT_EQ(e[0].folder, dir.Str() + kSep);
+    EXPECT_EQ(e[1].folder, dir.Str() + kSep + "s" + kSep);
+    EXPECT_EQ(e[1].fileName, "c");
+    EXPECT_EQ(e[0].hash, RecordingHost::Md5("one"));
+    EXPECT_EQ(e[1].hash, RecordingHost::Md5("three"));
+    EXPECT_EQ(e[2].size, 4);
+    EXPECT_EQ(e[2].groupId, 2);
+    for (size_t i = 0; i < e.size(); ++i) {
+        EXPECT_EQ(host.rows[i].folder + host.rows[i].fileName, e[i].folder + e[i].fileName);
+    }
+    ExpectCounters(3, 12);
+}
+
+TEST_F(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
+    Write("x", "1");
+    Write("s/y", "22");
+    for (const std::string& text : {dir.Str(), dir.Str() + kSep}) {
+        search.ClearResults();
+        search.m_fileCount = 0;
+        search.m_byteCount = 0;
+        host.rows.clear();
+        Run(text);
+        EXPECT_EQ(Walked(), (std::vector<std::string>{"s/y", "x"})) << text;
+        ASSERT_EQ(search.Entries().size(), 2u);
+        EXPECT_EQ(search.Entries()[1].folder, dir.Str() + kSep) << text;
+        ExpectCounters(2, 3);
+    }
+}
+
+TEST_F(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
+    Write("sub/f", "abc");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Run("sub");
+    std::filesystem::current_path(saved);
+    ASSERT_EQ(search.Entries().size(), 1u);
+    EXPECT_EQ(search.Entries()[0].folder, dir.Str() + kSep + "sub" + kSep);
+    EXPECT_EQ(search.Entries()[0].hash, "900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST_F(FolderWalkTest, NothingToRecord) {
+    const std::string empty = dir.MakeDir("empty");
+    dir.MakeDir("empty" + kSep + "inner");
+    const std::string file = Write("file", "x");
+    for (const std::string& text : {empty, file, dir.Str() + kSep + "missing", std::string()}) {
+        Run(text);
+        EXPECT_TRUE(search.Entries().empty()) << text;
+        EXPECT_TRUE(search.Index().Empty()) << text;
+        ExpectCounters(0, 0);
+    }
+}
+
+TEST_F(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
+    Write("e1", "");
+    Write("e2", "");
+    Write("f", "x");
+    Write("s/e3", "");
+    Run(dir.Str());
+    ASSERT_EQ(Walked(), (std::vector<std::string>{"e1", "e2", "f", "s/e3"}));
+    const std::vector<FileEntry>& e = search.Entries();
+    const int32_t groups[] = {0, 0, 2, 0};
+    for (size_t i = 0; i < e.size(); ++i) {
+        EXPECT_EQ(e[i].groupId, groups[i]) << i;
+        if (i != 2) {
+            EXPECT_EQ(e[i].hash, kEmptyMd5);
+            EXPECT_EQ(e[i].size, 0);
+        }
+    }
+    EXPECT_EQ(search.Index().Size(), 2u);
+    ExpectCounters(4, 1);
+}
+
+TEST_F(FolderWalkTest, SecondSearchStartsAgainAtZero) {
+    Write("a", "same");
+    Write("b", "same");
+    Write("c", "other");
+    Run(dir.Str());
+    const std::vector<FileEntry> first = search.Entries();
+    // What a front end does before a new search.
+    search.m_fileCount = 0;
+    search.m_byteCount = 0;
+    search.ClearResults();
+    host.rows.clear();
+    Run(dir.Str());
+    const std::vector<FileEntry>& second = search.Entries();
+    ASSERT_EQ(second.size(), 3u);
+    const int32_t groups[] = {0, 0, 2};
+    for (size_t i = 0; i < second.size(); ++i) {
+        EXPECT_EQ(second[i].groupId, groups[i]);
+        EXPECT_EQ(second[i].groupId, first[i].groupId);
+        EXPECT_EQ(second[i].hash, first[i].hash);
+    }
+    ExpectCounters(3, 13);
+}
+
+// The file in hand when the flag goes up is finished; nothing after it, at any level.
+TEST_F(FolderWalkTest, CancelFromTheRowSink) {
+    Write("a", "1");
+    Write("s/c", "22");
+    Write("s/d", "333");
+    Write("s/t/e", "4444");
+    Write("z", "55555");
+    struct Case {
+        std::string cancelAt;
+        std::vector<std::string> walked;
+        int64_t bytes;
+    };
+    const Case cases[] = {
+        {"a", {"a"}, 1},
+        {"s/c", {"a", "s/c"}, 3},
+        {"s/t/e", {"a", "s/c", "s/d", "s/t/e"}, 10},
+        {"z", {"a", "s/c", "s/d", "s/t/e", "z"}, 15},
+    };
+    for (const Case& c : cases) {
+        RecordingHost cancelling;
+        DuplicateSearch walk(cancelling);
+        cancelling.folder = dir.Str();
+        cancelling.onRow = [&](const FileEntry& e) {
+            std::string path = e.folder + e.fileName;
+            for (char& ch : path)
+                if (ch == PathInfo::kSeparator) ch = '/';
+            std::string wanted = dir.Str() + kSep + c.cancelAt;
+            for (char& ch : wanted)
+                if (ch == PathInfo::kSeparator) ch = '/';
+            if (path == wanted) walk.m_cancel = true;
+        };
+        walk.RunSearch();
+        ASSERT_EQ(walk.Entries().size(), c.walked.size()) << c.cancelAt;
+        EXPECT_EQ(cancelling.rows.size(), c.walked.size()) << c.cancelAt;
+        EXPECT_EQ(walk.m_fileCount.load(), static_cast<int32_t>(c.walked.size())) << c.cancelAt;
+        EXPECT_EQ(walk.m_byteCount.load(), c.bytes) << c.cancelAt;
+        EXPECT_EQ(walk.Entries().back().fileName,
+                  c.walked.back().substr(c.walked.back().rfind('/') + 1));
+    }
+}
+
+// A folder that vanishes after its parent was listed contributes nothing; the walk goes
+// on with the next entry of the parent.
+TEST_F(FolderWalkTest, FolderThatCannotBeListed) {
+    Write("a", "1");
+    Write("s/c", "2");
+    Write("s/deeper/d", "3");
+    Write("t/e", "4");
+    host.onRow = [&](const FileEntry& e) {
+        if (e.fileName == "a") std::filesystem::remove_all(dir.Path() / "s");
+    };
+    Run(dir.Str());
+    EXPECT_EQ(Walked(), (std::vector<std::string>{"a", "t/e"}));
+    ExpectCounters(2, 2);
+}
+
+#ifdef _WIN32
+// Windows only: a file another process holds without sharing it for reading.
+TEST_F(FolderWalkTest, FileHeldWithoutSharing) {
+    const std::string held = Write("held", "12345678");
+    Write("plain", "12345678");
+    HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    Run(dir.Str());
+    CloseHandle(h);
+    ASSERT_EQ(Walked(), (std::vector<std::string>{"held", "plain"}));
+    EXPECT_EQ(search.Entries()[0].hash, "Error");
+    EXPECT_EQ(search.Entries()[0].groupId, -1);
+    EXPECT_EQ(search.Entries()[0].size, 8);
+    EXPECT_EQ(search.Entries()[1].groupId, 1);
+    ExpectCounters(2, 16);
+}
+#else
+// POSIX only from here: links, special files and names Windows cannot hold.
+TEST_F(FolderWalkTest, LinkLoopEnds) {
+    // Links to the top folder, to the folder holding the link, and to a folder between.
+    const std::vector<std::string> targets = {"", "s/t", "s"};
+    for (const std::string& target : targets) {
+        TempDir tree;
+        tree.Write("a", "1");
+        tree.Write("s/t/c", "2");
+        std::filesystem::create_directory_symlink(tree.Path() / target,
+                                                  tree.Path() / "s" / "t" / "loop");
+        RecordingHost loopHost;
+        DuplicateSearch walk(loopHost);
+        loopHost.folder = tree.Str();
+        walk.RunSearch();
+        ASSERT_EQ(walk.Entries().size(), 2u) << target;
+        EXPECT_EQ(walk.Entries()[1].folder, tree.Str() + "/s/t/") << target;
+        EXPECT_EQ(walk.m_fileCount.load(), 2) << target;
+    }
+}
+
+// Only folders on the current path are refused: a second way into a folder that is not an
+// ancestor is walked again, as Windows walks a second junction.
+TEST_F(FolderWalkTest, LinkToASiblingIsWalked) {
+    Write("s/c", "2");
+    std::filesystem::create_directory_symlink(dir.Path() / "s", dir.Path() / "t");
+    Run(dir.Str());
+    EXPECT_EQ(Walked(), (std::vector<std::string>{"s/c", "t/c"}));
+    EXPECT_EQ(search.Entries()[1].groupId, 0);
+}
+
+TEST_F(FolderWalkTest, SpecialFilesAndDanglingLinks) {
+    const std::filesystem::path base = dir.Path();
+    Write("a", "12345");
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(base / "gone", base / "dangling");
+    std::filesystem::create_directory_symlink(base / "gone-folder", base / "dangling-folder");
+    std::filesystem::create_symlink(base / "a", base / "to-a");
+    // A listening socket: opening it fails at once.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (base / "sock").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(sock, 1), 0);
+
+    Run(dir.Str());
+    ::close(sock);
+    ASSERT_EQ(Walked(), (std::vector<std::string>{"a", "dangling", "dangling-folder", "fifo",
+                                                  "sock", "to-a"}));
+    struct Expected {
+        int32_t group;
+        bool failed;
+        int64_t size;
+    };
+    const Expected expected[] = {{0, false, 5}, {-1, true, -1}, {-1, true, -1},
+                                 {-1, true, 0}, {-1, true, 0},  {0, false, 5}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const FileEntry& e = search.Entries()[i];
+        EXPECT_EQ(e.groupId, expected[i].group) << e.fileName;
+        EXPECT_EQ(e.hash == "Error", expected[i].failed) << e.fileName;
+        EXPECT_EQ(e.size, expected[i].size) << e.fileName;
+    }
+    // The two unreadable sizes count as files but add no bytes.
+    ExpectCounters(6, 10);
+}
+
+TEST_F(FolderWalkTest, NamesComeBackByteForByte) {
+    const std::vector<std::string> names = {"\xff\xfe latin1 \xe9", "tab\there",
+                                            "line\nbreak",          "cr\rhere",
+                                            "back\\slash",          "\xc3\xa9t\xc3\xa9"};
+    for (const std::string& name : names) Write(name, name);
+    const std::string oddFolder = "dossier \xe9\t\n";
+    Write(oddFolder + "/inner", "inner");  // holds its name too
+    Run(dir.Str());
+    std::vector<std::string> expected = names;
+    expected.push_back(oddFolder + "/inner");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Walked(), expected);
+    for (const FileEntry& e : search.Entries()) {
+        // Each file holds its own name.
+        EXPECT_EQ(e.hash, RecordingHost::Md5(e.fileName)) << e.fileName;
+        EXPECT_EQ(e.size, static_cast<int64_t>(e.fileName.size())) << e.fileName;
+        if (e.fileName == "inner") {
+            EXPECT_EQ(e.folder, dir.Str() + "/" + oddFolder + "/");
+        }
+    }
+}
+#endif

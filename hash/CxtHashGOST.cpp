@@ -243,7 +243,7 @@ int32_t CxtHashGOST::HashFile(CxtFileIO& file, const std::string& name, int64_t 
 }
 
 int32_t CxtHash::HashGOST(std::string& text) {
-    CxtHashGOST gost;
+    CxtHashGOST gost{};
     unsigned char digest[CxtHashGOST::kDigestSize] = {};
     return Drive(
         text,

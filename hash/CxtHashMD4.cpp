@@ -131,7 +131,7 @@ int32_t CxtHashMD4::HashFile(CxtFileIO& file, const std::string& name, int64_t o
 }
 
 int32_t CxtHash::HashMD4(std::string& text) {
-    CxtHashMD4 md4;
+    CxtHashMD4 md4{};
     unsigned char digest[CxtHashMD4::kDigestSize] = {};
     return Drive(
         text,

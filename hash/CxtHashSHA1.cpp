@@ -210,7 +210,7 @@ int32_t CxtHashSHA1::HashFile(CxtFileIO& file, const std::string& name, int64_t 
 }
 
 int32_t CxtHash::HashSHA1(std::string& text) {
-    CxtHashSHA1 sha1;
+    CxtHashSHA1 sha1{};
     unsigned char digest[CxtHashSHA1::kDigestSize] = {};
     return Drive(
         text,

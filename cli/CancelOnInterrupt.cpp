@@ -53,4 +53,6 @@ CancelOnInterrupt::~CancelOnInterrupt() {
     g_flag = nullptr;
 }
 
-bool CancelOnInterrupt::Interrupted() { return g_interrupted.load(); }
+bool CancelOnInterrupt::Interrupted() {
+    return g_interrupted.load();
+}

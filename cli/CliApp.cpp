@@ -21,8 +21,7 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
 
     HashCommand hash;
-    CLI::App* hashApp =
-        app.add_subcommand("hash", "Print the digest of files or of a text");
+    CLI::App* hashApp = app.add_subcommand("hash", "Print the digest of files or of a text");
     hashApp->footer("Give either --text TEXT or one or more FILEs.");
     hashApp->add_option("-a,--algorithm", hash.m_algorithm, "Algorithm (default md5)")
         ->check(CLI::IsMember(HashCommand::AlgorithmNames()));

@@ -10,8 +10,8 @@ struct Algorithm {
 };
 
 constexpr Algorithm kAlgorithms[] = {
-    {"crc32", CXT_ALGO_CRC32, 0}, {"gost", CXT_ALGO_GOST, 0},     {"md2", CXT_ALGO_MD2, 0},
-    {"md4", CXT_ALGO_MD4, 0},     {"md5", CXT_ALGO_MD5, 0},       {"sha1", CXT_ALGO_SHA1, 0},
+    {"crc32", CXT_ALGO_CRC32, 0}, {"gost", CXT_ALGO_GOST, 0},   {"md2", CXT_ALGO_MD2, 0},
+    {"md4", CXT_ALGO_MD4, 0},     {"md5", CXT_ALGO_MD5, 0},     {"sha1", CXT_ALGO_SHA1, 0},
     {"sha256", CXT_ALGO_SHA2, 1}, {"sha384", CXT_ALGO_SHA2, 2}, {"sha512", CXT_ALGO_SHA2, 3},
 };
 }  // namespace

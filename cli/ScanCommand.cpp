@@ -53,10 +53,9 @@ bool ScanCommand::WriteExport(std::FILE* out) const {
     std::fflush(out);
     ::_setmode(::_fileno(out), _O_BINARY);
 #endif
-    const bool written =
-        WriteExportLines(m_search.Entries(), [out](const std::string& line) {
-            return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-                   std::fwrite("\r\n", 1, 2, out) == 2;
-        });
+    const bool written = WriteExportLines(m_search.Entries(), [out](const std::string& line) {
+        return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+               std::fwrite("\r\n", 1, 2, out) == 2;
+    });
     return std::fflush(out) == 0 && written && !std::ferror(out);
 }

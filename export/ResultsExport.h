@@ -1,11 +1,26 @@
-// The tab-separated export of a search's entries.
+// The tab-separated export of a search's entries: a header line, then one line per entry in
+// search order, each ending in CR LF, with no byte-order mark.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FileEntry.h"
 
-// Writes the header and one line per entry to the file at path, replacing an existing
-// file only when the whole export succeeded. True on success.
+inline constexpr const char* kExportHeader = "Id\tDossier\tFichier\tTaille\tHash";
+
+// One entry's line, without its line end. On POSIX, where names may hold them, a backslash,
+// TAB, CR or LF in the folder or the file name is written as \\, \t, \r or \n, so every
+// entry stays one line of five fields.
+std::string ExportLine(const FileEntry& entry);
+
+// Hands the header and every entry's line, in order, to writeLine; stops at the first line
+// it refuses. True when every line was taken.
+bool WriteExportLines(const std::vector<FileEntry>& entries,
+                      const std::function<bool(const std::string&)>& writeLine);
+
+// Writes the export to the file at path. A regular file already there is replaced only
+// when the whole export succeeded (it is written beside it and moved over it); anything
+// else that stands there, such as a device, is written into directly. True on success.
 bool ExportResults(const std::string& path, const std::vector<FileEntry>& entries);

@@ -1,0 +1,36 @@
+// `pairvex-cli scan`: validates the folder, runs the search with a progress line, and
+// writes the export to a stream or a file.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "DuplicateSearch.h"
+#include "SearchHost.h"
+
+class ScanCommand : public SearchHost {
+public:
+    std::string m_folder;
+    std::string m_output;  // the export file; empty: the out stream
+    bool m_quiet = false;
+    // Run for every recorded file, on the search's thread (a seam for tests).
+    std::function<void(const FileEntry&)> m_onRow;
+
+    ScanCommand() : m_search(*this) {}
+
+    // The exit status: 0 done, 1 refused folder or failed export, 130 interrupted.
+    int Run(std::FILE* out, std::FILE* err, bool errIsTerminal);
+
+    const DuplicateSearch& Search() const { return m_search; }
+
+    std::string FolderText() override { return m_folder; }
+    void AddEntryRow(const FileEntry& entry) override {
+        if (m_onRow) m_onRow(entry);
+    }
+
+private:
+    bool WriteExport(std::FILE* out) const;
+
+    DuplicateSearch m_search;
+};

@@ -1,0 +1,23 @@
+// What the export asks of the system about the file it replaces. ExportTargetPosix.cpp or
+// ExportTargetWin32.cpp is chosen by the build.
+#pragma once
+
+#include <string>
+
+class ExportTarget {
+public:
+    enum class Kind { Missing, Regular, Other };
+
+    // What stands at the path, links followed: nothing, a regular file, or anything else
+    // (a folder, a device, a FIFO).
+    static Kind KindOf(const std::string& path);
+    // The path of the file a link finally names, so that replacing the file keeps the
+    // link; the path itself when it is no link.
+    static std::string Resolve(const std::string& path);
+    // Gives the written file the access rights of the file it is about to replace.
+    static void KeepRights(const std::string& from, const std::string& written);
+    // Makes the written file durable and moves it over the target in one step. False, with
+    // both files as they were, when the system refuses.
+    static bool Replace(const std::string& written, const std::string& target);
+    static void Remove(const std::string& path);
+};

@@ -1,0 +1,29 @@
+// Windows side of ExportTarget: file attributes and MoveFileExA.
+#include <windows.h>
+
+#include "ExportTarget.h"
+
+ExportTarget::Kind ExportTarget::KindOf(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Kind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Other : Kind::Regular;
+}
+
+std::string ExportTarget::Resolve(const std::string& path) {
+    return path;
+}
+
+void ExportTarget::KeepRights(const std::string& from, const std::string& written) {
+    const DWORD attributes = ::GetFileAttributesA(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        ::SetFileAttributesA(written.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+bool ExportTarget::Replace(const std::string& written, const std::string& target) {
+    return ::MoveFileExA(written.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void ExportTarget::Remove(const std::string& path) {
+    ::DeleteFileA(path.c_str());
+}

@@ -1,0 +1,108 @@
+#include "ResultsExport.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "CxtTextFile.h"
+#include "ExportTarget.h"
+
+namespace {
+#ifdef _WIN32
+// Windows names hold none of the bytes that would break a line.
+const std::string& Field(const std::string& text) {
+    return text;
+}
+#else
+std::string Field(const std::string& text) {
+    if (text.find_first_of("\\\t\r\n") == std::string::npos) return text;
+    std::string escaped;
+    escaped.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+#endif
+
+bool WriteFile(const std::string& path, const std::vector<FileEntry>& entries) {
+    CxtTextFile file;
+    if (!file.Open(path, CXT_WRITE | CXT_TRUNCATE)) return false;
+    const bool written = WriteExportLines(
+        entries, [&file](const std::string& line) { return file.WriteLine(line) == 0; });
+    // Buffered bytes reach the file only at the close, so its failure is the export's too.
+    return file.Close() && written;
+}
+
+// A name beside the target that nothing uses yet.
+std::string FreeSiblingName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (;;) {
+        std::string name = target + ".export-" + std::to_string(stamp % 1000000007ULL) + "-" +
+                           std::to_string(counter++) + ".tmp";
+        if (ExportTarget::KindOf(name) == ExportTarget::Kind::Missing) return name;
+    }
+}
+}  // namespace
+
+std::string ExportLine(const FileEntry& entry) {
+    std::string line = std::to_string(entry.groupId);
+    line += '\t';
+    line += Field(entry.folder);
+    line += '\t';
+    line += Field(entry.fileName);
+    line += '\t';
+    line += std::to_string(entry.size);
+    line += '\t';
+    line += entry.hash;
+    return line;
+}
+
+bool WriteExportLines(const std::vector<FileEntry>& entries,
+                      const std::function<bool(const std::string&)>& writeLine) {
+    if (!writeLine(kExportHeader)) return false;
+    for (const FileEntry& entry : entries)
+        if (!writeLine(ExportLine(entry))) return false;
+    return true;
+}
+
+bool ExportResults(const std::string& path, const std::vector<FileEntry>& entries) {
+    const std::string target = ExportTarget::Resolve(path);
+    const ExportTarget::Kind kind = ExportTarget::KindOf(target);
+    if (kind == ExportTarget::Kind::Other) return WriteFile(target, entries);
+
+    if (kind == ExportTarget::Kind::Regular) {
+        // A file that may not be written (read-only, in use) is refused as a direct write
+        // would be, instead of being replaced behind its owner's back. Appending nothing
+        // leaves it as it is.
+        CxtTextFile probe;
+        if (!probe.Open(target, CXT_WRITE | CXT_CREATE) || !probe.Close()) return false;
+    }
+    const std::string written = FreeSiblingName(target);
+    if (!WriteFile(written, entries)) {
+        ExportTarget::Remove(written);
+        return false;
+    }
+    if (kind == ExportTarget::Kind::Regular) ExportTarget::KeepRights(target, written);
+    if (!ExportTarget::Replace(written, target)) {
+        ExportTarget::Remove(written);
+        return false;
+    }
+    return true;
+}

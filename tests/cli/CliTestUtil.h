@@ -1,0 +1,55 @@
+// Runs pairvex-cli in this process with its output caught in files.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CliApp.h"
+#include "TempDir.h"
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A stream on a file of a temporary folder, read back whole by Text().
+class CaughtStream {
+public:
+    CaughtStream(const TempDir& dir, const char* name)
+        : m_path((dir.Path() / name).string()), m_stream(std::fopen(m_path.c_str(), "w+b")) {}
+    ~CaughtStream() {
+        if (m_stream) std::fclose(m_stream);
+    }
+    CaughtStream(const CaughtStream&) = delete;
+    CaughtStream& operator=(const CaughtStream&) = delete;
+
+    std::FILE* Stream() const { return m_stream; }
+    std::string Text() {
+        std::fflush(m_stream);
+        std::ifstream in(m_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_path;
+    std::FILE* m_stream;
+};
+
+inline CliResult RunCli(std::vector<std::string> args, bool errIsTerminal = false) {
+    TempDir dir;
+    CaughtStream out(dir, "out");
+    CaughtStream err(dir, "err");
+    args.insert(args.begin(), "pairvex-cli");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CliResult result;
+    result.status = CliApp::Run(static_cast<int>(argv.size()), argv.data(), out.Stream(),
+                                err.Stream(), errIsTerminal);
+    result.out = out.Text();
+    result.err = err.Text();
+    return result;
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DuplicateSearch.h"
+#include "ExportTestUtil.h"
+#include "PathInfo.h"
+#include "ResultsExport.h"
+#include "TempDir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string kHeader = "Id\tDossier\tFichier\tTaille\tHash\r\n";
+const std::string kSep(1, PathInfo::kSeparator);
+
+class FolderHost : public SearchHost {
+public:
+    explicit FolderHost(std::string folder) : m_folder(std::move(folder)) {}
+    std::string FolderText() override { return m_folder; }
+    void AddEntryRow(const FileEntry&) override {}
+
+private:
+    std::string m_folder;
+};
+
+// The names in a folder: a failed or finished export leaves nothing of its own behind.
+std::set<std::string> Names(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir.Path()))
+        names.insert(item.path().filename().string());
+    return names;
+}
+
+std::vector<FileEntry> SomeEntries(int count) {
+    std::vector<FileEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back({i, kSep + "data" + kSep, "file" + std::to_string(i) + ".bin", 1000 + i,
+                           "0123456789abcdef0123456789abcdef"});
+    return entries;
+}
+
+TEST(ResultsExportTest, LinesOfHandMadeEntries) {
+    struct Case {
+        FileEntry entry;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{0, kSep + "a" + kSep, "x.txt", 12, "d41d8cd98f00b204e9800998ecf8427e"},
+         "0\t" + kSep + "a" + kSep + "\tx.txt\t12\td41d8cd98f00b204e9800998ecf8427e"},
+        {{-1, "/b/", "gone", -1, "Error"}, "-1\t/b/\tgone\t-1\tError"},
+        {{2147483647, "/b/", "huge.img", 5368709120LL, "0a0b"},
+         "2147483647\t/b/\thuge.img\t5368709120\t0a0b"},
+        {{7, "/caf\xc3\xa9/", "\xe9t\xe9 .txt", 0, "h"}, "7\t/caf\xc3\xa9/\t\xe9t\xe9 .txt\t0\th"},
+#ifndef _WIN32
+        // Bytes that would break the line or the fields are escaped, and only those.
+        {{3, "/a\\b/", "t\tc\rl\nx", 1, "h"}, "3\t/a\\\\b/\tt\\tc\\rl\\nx\t1\th"},
+#endif
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExportLine(c.entry), c.line);
+
+    TempDir dir;
+    const std::string path = (dir.Path() / "hand.txt").string();
+    std::vector<FileEntry> entries;
+    std::string expected = kHeader;
+    for (const Case& c : cases) {
+        entries.push_back(c.entry);
+        expected += c.line + "\r\n";
+    }
+    ASSERT_TRUE(ExportResults(path, entries));
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST(ResultsExportTest, BeforeAnySearchTheHeaderAlone) {
+    TempDir dir;
+    const std::string path = (dir.Path() / "empty").string();  // no extension added
+    ASSERT_TRUE(ExportResults(path, {}));
+    EXPECT_EQ(ReadBytes(path), kHeader);
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"empty"}));
+}
+
+TEST(ResultsExportTest, GoldenExportOfASearch) {
+    TempDir tree;
+    tree.Write("a.txt", "same");
+    tree.Write("b" + kSep + "c.txt", "same");
+    tree.Write("b" + kSep + "d.bin", "other bytes");
+    tree.Write("e", "");
+#ifndef _WIN32
+    ASSERT_EQ(::symlink("nowhere", (tree.Path() / "lost").c_str()), 0);
+    tree.Write("name\twith\\tab", "same");
+#endif
+    FolderHost host(tree.Str());
+    DuplicateSearch search(host);
+    search.RunSearch();
+
+    const std::string root = tree.Str() + kSep;
+    const std::string same = "51037a4a37730f52c8732586d3aaa316";
+    std::string golden = kHeader;
+    golden += "0\t" + root + "\ta.txt\t4\t" + same + "\r\n";
+    golden += "0\t" + root + "b" + kSep + "\tc.txt\t4\t" + same + "\r\n";
+    golden += "2\t" + root + "b" + kSep + "\td.bin\t11\t6eff3450105497cc2ce22ea267f564ba\r\n";
+    golden += "3\t" + root + "\te\t0\td41d8cd98f00b204e9800998ecf8427e\r\n";
+#ifndef _WIN32
+    golden += "-1\t" + root + "\tlost\t-1\tError\r\n";
+    golden += "0\t" + root + "\tname\\twith\\\\tab\t4\t" + same + "\r\n";
+#endif
+
+    TempDir out;
+    const std::string path = (out.Path() / "results.txt").string();
+    ASSERT_TRUE(ExportResults(path, search.Entries()));
+    EXPECT_EQ(ReadBytes(path), golden);
+}
+
+TEST(ResultsExportTest, ReplacesAnExistingFileWithoutAQuestion) {
+    TempDir dir;
+    const std::string path = dir.Write("out.txt", "old export, much longer than the new one\r\n");
+#ifndef _WIN32
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+#endif
+    ASSERT_TRUE(ExportResults(path, SomeEntries(1)));
+    EXPECT_EQ(ReadBytes(path), kHeader + ExportLine(SomeEntries(1)[0]) + "\r\n");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"out.txt"}));
+#ifndef _WIN32
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);  // the replaced file's rights are kept
+#endif
+}
+
+TEST(ResultsExportTest, RefusedPathsWriteNothing) {
+    TempDir dir;
+    const std::string folder = dir.MakeDir("folder");
+    for (const std::string& path :
+         {(dir.Path() / "missing" / "out.txt").string(), folder, std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(ExportResults(path, SomeEntries(3)));
+    }
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"folder"}));
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+#ifdef _WIN32
+TEST(ResultsExportTest, FileInUseIsRefusedAndKept) {
+    TempDir dir;
+    const std::string path = dir.Write("busy.txt", "in use");
+    HANDLE held = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ExportResults(path, SomeEntries(3)));
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(path), "in use");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"busy.txt"}));
+}
+#else
+TEST(ResultsExportTest, FullDeviceIsAFailureAndStaysADevice) {
+    EXPECT_FALSE(ExportResults("/dev/full", SomeEntries(3)));
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Files may not grow past a small size while it lives, so that writes fail part-way as
+// on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+TEST(ResultsExportTest, FailedWriteKeepsTheOldFile) {
+    TempDir dir;
+    const std::string old = "the previous export\r\n";
+    const std::string kept = dir.Write("results.txt", old);
+    const std::string fresh = (dir.Path() / "fresh.txt").string();
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(ExportResults(kept, SomeEntries(1000)));
+        EXPECT_FALSE(ExportResults(fresh, SomeEntries(1000)));
+    }
+    EXPECT_EQ(ReadBytes(kept), old);
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"results.txt"}));
+    ASSERT_TRUE(ExportResults(kept, SomeEntries(1000)));  // fine again without the limit
+    std::string whole;
+    WriteExportLines(SomeEntries(1000), [&whole](const std::string& line) {
+        whole += line + "\r\n";
+        return true;
+    });
+    EXPECT_GT(whole.size(), 4096u);
+    EXPECT_EQ(ReadBytes(kept), whole);
+}
+
+TEST(ResultsExportTest, LinkKeepsPointingAtTheReplacedFile) {
+    TempDir dir;
+    const std::string target = dir.Write("real.txt", "old");
+    const std::string link = (dir.Path() / "link.txt").string();
+    ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+    ASSERT_TRUE(ExportResults(link, {}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), kHeader);
+}
+
+TEST(ResultsExportTest, FifoIsWrittenIntoNotReplaced) {
+    TempDir dir;
+    const std::string fifo = (dir.Path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadBytes(fifo); });
+    EXPECT_TRUE(ExportResults(fifo, SomeEntries(2)));
+    reader.join();
+    EXPECT_EQ(received, kHeader + ExportLine(SomeEntries(2)[0]) + "\r\n" +
+                            ExportLine(SomeEntries(2)[1]) + "\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+#endif
+}  // namespace

@@ -1,0 +1,73 @@
+// The compiled resources: string table, version block and icon.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AnsiText.h"
+#include "resource.h"
+
+namespace {
+std::wstring ResourceString(UINT id) {
+    const wchar_t* text = nullptr;
+    // With a zero buffer size, LoadStringW hands out a pointer into the resource itself.
+    const int length = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
+    return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+}
+}  // namespace
+
+TEST(Resources, StringTableEqualsTheSharedTable) {
+    for (int id = IDS_ABOUTBOX; id <= IDS_EXPORT_ERROR; ++id) {
+        SCOPED_TRACE(id);
+        const std::string shared = StringTable::Load(id);
+        ASSERT_FALSE(shared.empty());
+        // Compared as UTF-16, so a wrong code page in the script shows as a mismatch.
+        EXPECT_EQ(ResourceString(static_cast<UINT>(id)), Wide(shared));
+    }
+    EXPECT_TRUE(ResourceString(IDS_ABOUTBOX - 1).empty());
+    EXPECT_TRUE(ResourceString(IDS_EXPORT_ERROR + 1).empty());
+}
+
+TEST(Resources, VersionBlockIs0101) {
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
+    ASSERT_NE(found, nullptr);
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+    std::vector<BYTE> copy(data, data + SizeofResource(nullptr, found));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(copy.data(), "\\", reinterpret_cast<void**>(&info), &size));
+    EXPECT_EQ(info->dwFileVersionMS, 0x00000001u);
+    EXPECT_EQ(info->dwFileVersionLS, 0x00000001u);
+    EXPECT_EQ(info->dwProductVersionMS, 0x00000001u);
+    EXPECT_EQ(info->dwProductVersionLS, 0x00000001u);
+    EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    char* name = nullptr;
+    ASSERT_TRUE(VerQueryValueA(copy.data(), "\\StringFileInfo\\040904B0\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &size));
+    EXPECT_STREQ(name, "Pairvex.exe");
+}
+
+TEST(Resources, IconHasNineImages) {
+#pragma pack(push, 2)
+    struct GroupEntry {
+        BYTE width, height, colours, reserved;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+#pragma pack(pop)
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME), MAKEINTRESOURCEA(14));
+    ASSERT_NE(found, nullptr);
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+    const WORD count = reinterpret_cast<const WORD*>(data)[2];
+    ASSERT_EQ(count, 9);
+    const GroupEntry* entries = reinterpret_cast<const GroupEntry*>(data + 6);
+    std::vector<std::pair<int, int>> images;
+    for (WORD i = 0; i < count; ++i) images.emplace_back(entries[i].width, entries[i].bitCount);
+    const std::vector<std::pair<int, int>> expected = {{48, 4}, {48, 8}, {48, 32}, {32, 4}, {32, 8},
+                                                       {32, 32}, {16, 4}, {16, 8}, {16, 32}};
+    EXPECT_EQ(images, expected);
+    EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME)), nullptr);
+}

@@ -12,10 +12,11 @@ INT_PTR CDialogBase::DoModal() {
                            DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
-void CDialogBase::EndDialog(INT_PTR result) { ::EndDialog(m_hWnd, result); }
+void CDialogBase::EndDialog(INT_PTR result) {
+    ::EndDialog(m_hWnd, result);
+}
 
-INT_PTR CALLBACK CDialogBase::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+INT_PTR CALLBACK CDialogBase::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CDialogBase* self;
     if (message == WM_INITDIALOG) {
         self = reinterpret_cast<CDialogBase*>(lParam);
@@ -30,8 +31,7 @@ INT_PTR CALLBACK CDialogBase::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
     return result;
 }
 
-const CDialogBase::Entry* CDialogBase::FindEntry(UINT message, WPARAM wParam,
-                                                 LPARAM lParam) const {
+const CDialogBase::Entry* CDialogBase::FindEntry(UINT message, WPARAM wParam, LPARAM lParam) const {
     for (const Entry& entry : MessageTable()) {
         if (entry.message != message) continue;
         if (message == WM_COMMAND) {
@@ -48,8 +48,7 @@ const CDialogBase::Entry* CDialogBase::FindEntry(UINT message, WPARAM wParam,
 INT_PTR CDialogBase::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog();
 
-    if (message == WM_COMMAND && lParam != 0 &&
-        !IsWindowEnabled(reinterpret_cast<HWND>(lParam))) {
+    if (message == WM_COMMAND && lParam != 0 && !IsWindowEnabled(reinterpret_cast<HWND>(lParam))) {
         // A click that was queued before its button was disabled.
         return TRUE;
     }

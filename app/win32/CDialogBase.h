@@ -3,9 +3,8 @@
 // and IDCANCEL, which end the dialog with their own id.
 #pragma once
 
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 #include <span>
 #include <variant>
@@ -18,8 +17,8 @@ public:
     using DragIconHandler = HCURSOR (CDialogBase::*)();
     using TimerHandler = void (CDialogBase::*)(UINT_PTR);
     using NotifyHandler = LRESULT (CDialogBase::*)(NMHDR*);
-    using Handler = std::variant<CommandHandler, MessageHandler, SysCommandHandler,
-                                 DragIconHandler, TimerHandler, NotifyHandler>;
+    using Handler = std::variant<CommandHandler, MessageHandler, SysCommandHandler, DragIconHandler,
+                                 TimerHandler, NotifyHandler>;
 
     // One line of a message table. For WM_COMMAND and WM_NOTIFY, id and code name the
     // control and its notification; for other messages they are not looked at.

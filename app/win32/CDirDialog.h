@@ -14,8 +14,7 @@ public:
     // True when the user chose a file-system folder; its path is then in m_path.
     bool DoBrowse(HWND parent);
     // Preselects m_initialFolder when the browser opens.
-    static int CALLBACK BrowseCallbackProc(HWND hwnd, UINT message, LPARAM parameter,
-                                           LPARAM data);
+    static int CALLBACK BrowseCallbackProc(HWND hwnd, UINT message, LPARAM parameter, LPARAM data);
 
     std::string m_path;
     std::string m_initialFolder;

@@ -1,8 +1,7 @@
 #include "CPairvexApp.h"
 
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 #include "CPairvexDlg.h"
 

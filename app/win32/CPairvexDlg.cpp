@@ -19,7 +19,7 @@ struct Column {
     int width;
 };
 constexpr Column kColumns[] = {
-    {"Id", LVCFMT_RIGHT, 45},      {"Dossier", LVCFMT_LEFT, 100}, {"Fichier", LVCFMT_LEFT, 195},
+    {"Id", LVCFMT_RIGHT, 45},     {"Dossier", LVCFMT_LEFT, 100}, {"Fichier", LVCFMT_LEFT, 195},
     {"Taille", LVCFMT_RIGHT, 70}, {"Hash", LVCFMT_LEFT, 210},
 };
 const int kSearchButtons[] = {IDC_BROWSE, IDC_SEARCH, IDC_EXPORT};
@@ -120,7 +120,9 @@ void CPairvexDlg::OnPaint() {
     EndPaint(m_hWnd, &paint);
 }
 
-HCURSOR CPairvexDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CPairvexDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 LRESULT CPairvexDlg::OnSetCursor(WPARAM /*wParam*/, LPARAM /*lParam*/) {
     if (!CWaitCursor::IsRaised()) {
@@ -138,7 +140,9 @@ void CPairvexDlg::OnBrowse() {
     if (chooser.DoBrowse(m_hWnd)) SetDlgItemTextA(m_hWnd, IDC_FOLDER, chooser.m_path.c_str());
 }
 
-void CPairvexDlg::OnSearch() { PostMessageA(m_hWnd, WM_SEARCH_START, 0, 0); }
+void CPairvexDlg::OnSearch() {
+    PostMessageA(m_hWnd, WM_SEARCH_START, 0, 0);
+}
 
 LRESULT CPairvexDlg::OnSearchStart(WPARAM /*wParam*/, LPARAM /*lParam*/) {
     if (!DuplicateSearch::IsFolder(ItemText(IDC_FOLDER))) {
@@ -169,7 +173,9 @@ unsigned __stdcall CPairvexDlg::SearchThreadProc(void* parameter) {
     return 0;
 }
 
-std::string CPairvexDlg::FolderText() { return ItemText(IDC_FOLDER); }
+std::string CPairvexDlg::FolderText() {
+    return ItemText(IDC_FOLDER);
+}
 
 void CPairvexDlg::AddEntryRow(const FileEntry& entry) {
     bool first;
@@ -261,8 +267,9 @@ void CPairvexDlg::ClearResults() {
 }
 
 void CPairvexDlg::OnTimer(UINT_PTR /*id*/) {
-    const std::string status = CResString::Format(IDS_PROGRESS, static_cast<long>(m_search.m_fileCount.load()),
-                                                  static_cast<long long>(m_search.m_byteCount.load()));
+    const std::string status =
+        CResString::Format(IDS_PROGRESS, static_cast<long>(m_search.m_fileCount.load()),
+                           static_cast<long long>(m_search.m_byteCount.load()));
     SetDlgItemTextA(m_hWnd, IDC_STATUS, status.c_str());
     Default();
 }
@@ -283,8 +290,9 @@ LRESULT CPairvexDlg::OnSearchDone(WPARAM /*wParam*/, LPARAM /*lParam*/) {
     } else {
         CMessageBox::Show(m_hWnd, CResString::Load(IDS_SCAN_DONE), MB_OK);
     }
-    const std::string status = CResString::Format(IDS_FINISHED, static_cast<long>(m_search.m_fileCount.load()),
-                                                  static_cast<long long>(m_search.m_byteCount.load()));
+    const std::string status =
+        CResString::Format(IDS_FINISHED, static_cast<long>(m_search.m_fileCount.load()),
+                           static_cast<long long>(m_search.m_byteCount.load()));
     SetDlgItemTextA(m_hWnd, IDC_STATUS, status.c_str());
     EnableSearchButtons(TRUE);
     return 0;
@@ -319,7 +327,8 @@ void CPairvexDlg::OnExport() {
     if (!GetSaveFileNameA(&dialog)) return;
 
     const bool written = ExportResults(path, m_search.Entries());
-    CMessageBox::Show(m_hWnd, CResString::Load(written ? IDS_EXPORT_DONE : IDS_EXPORT_ERROR), MB_OK);
+    CMessageBox::Show(m_hWnd, CResString::Load(written ? IDS_EXPORT_DONE : IDS_EXPORT_ERROR),
+                      MB_OK);
 }
 
 void CPairvexDlg::EnableSearchButtons(BOOL enable) {

@@ -11,7 +11,8 @@ std::string CResString::Load(UINT id) {
                                        static_cast<int>(buffer.size()));
         if (length <= 0) return {};
         // A text that fills the buffer may have been cut: try again with more room.
-        if (static_cast<size_t>(length) + 1 < buffer.size()) return {buffer.data(), buffer.data() + length};
+        if (static_cast<size_t>(length) + 1 < buffer.size())
+            return {buffer.data(), buffer.data() + length};
         buffer.resize(buffer.size() * 2);
     }
 }

@@ -1,9 +1,7 @@
 // The folder browser's start: which folder the callback asks the browser to select.
-#include <windows.h>
-
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>

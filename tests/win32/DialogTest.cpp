@@ -1,10 +1,8 @@
 // The main dialog driven through its window messages: searches, message boxes, the result
 // list, export, quitting and closing while a search runs.
-#include <windows.h>
-
 #include <commctrl.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <fstream>
 #include <iterator>
@@ -64,7 +62,11 @@ struct Row {
 std::map<std::string, Row> RowsByName(const DialogDriver& driver) {
     std::map<std::string, Row> rows;
     for (int i = 0; i < driver.RowCount(); ++i) {
-        Row row{i, driver.Cell(i, 0), driver.Cell(i, 1), driver.Cell(i, 2), driver.Cell(i, 3),
+        Row row{i,
+                driver.Cell(i, 0),
+                driver.Cell(i, 1),
+                driver.Cell(i, 2),
+                driver.Cell(i, 3),
                 driver.Cell(i, 4)};
         rows[row.name] = row;
     }
@@ -88,8 +90,8 @@ bool SearchButtonsEnabled(const DialogDriver& driver) {
 }
 
 bool SearchButtonsDisabled(const DialogDriver& driver) {
-    return !IsWindowEnabled(driver.Item(IDC_BROWSE)) &&
-           !IsWindowEnabled(driver.Item(IDC_SEARCH)) && !IsWindowEnabled(driver.Item(IDC_EXPORT));
+    return !IsWindowEnabled(driver.Item(IDC_BROWSE)) && !IsWindowEnabled(driver.Item(IDC_SEARCH)) &&
+           !IsWindowEnabled(driver.Item(IDC_EXPORT));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -106,18 +108,18 @@ TEST(Dialog, OpensIdleWithItsLayout) {
         int id;
         const char* className;
         const char* text;
-        RECT units;  // left, top, right, bottom in dialog units
+        int x, y, width, height;  // dialog units
         bool visible;
     };
     const Control expected[] = {
-        {IDC_FOLDER, "Edit", "", {7, 7, 417, 21}, true},
-        {IDC_BROWSE, "Button", "...", {423, 7, 443, 21}, true},
-        {IDC_SEARCH, "Button", "Chercher !", {199, 26, 249, 40}, true},
-        {IDC_STATUS, "Static", "...", {7, 45, 443, 53}, true},
-        {IDC_RESULTS, "SysListView32", "", {7, 63, 443, 224}, true},
-        {IDC_EXPORT, "Button", "Exporter", {7, 229, 57, 243}, true},
-        {IDCANCEL, "Button", "&Quit", {199, 229, 249, 243}, false},
-        {IDOK, "Button", "Quitter", {393, 229, 443, 243}, true},
+        {IDC_FOLDER, "Edit", "", 7, 7, 410, 14, true},
+        {IDC_BROWSE, "Button", "...", 423, 7, 20, 14, true},
+        {IDC_SEARCH, "Button", "Chercher !", 199, 26, 50, 14, true},
+        {IDC_STATUS, "Static", "...", 7, 45, 436, 8, true},
+        {IDC_RESULTS, "SysListView32", "", 7, 63, 436, 161, true},
+        {IDC_EXPORT, "Button", "Exporter", 7, 229, 50, 14, true},
+        {IDCANCEL, "Button", "&Quit", 199, 229, 50, 14, false},
+        {IDOK, "Button", "Quitter", 393, 229, 50, 14, true},
     };
     HWND child = GetWindow(driver.Dialog(), GW_CHILD);
     for (const Control& control : expected) {
@@ -130,8 +132,11 @@ TEST(Dialog, OpensIdleWithItsLayout) {
         EXPECT_EQ(DialogDriver::Text(child), control.text);
         EXPECT_EQ(IsWindowVisible(child) != FALSE, control.visible);
         EXPECT_TRUE(IsWindowEnabled(child));
-        RECT pixels = control.units;
-        MapDialogRect(driver.Dialog(), &pixels);
+        // Position and size are converted apart, as the dialog manager does.
+        RECT origin = {control.x, control.y, control.width, control.height};
+        MapDialogRect(driver.Dialog(), &origin);
+        const RECT pixels = {origin.left, origin.top, origin.left + origin.right,
+                             origin.top + origin.bottom};
         RECT actual;
         GetWindowRect(child, &actual);
         MapWindowPoints(nullptr, driver.Dialog(), reinterpret_cast<POINT*>(&actual), 2);
@@ -152,7 +157,8 @@ TEST(Dialog, OpensIdleWithItsLayout) {
         const char* text;
         int width;
     };
-    const Column columns[] = {{"Id", 45}, {"Dossier", 100}, {"Fichier", 195}, {"Taille", 70}, {"Hash", 210}};
+    const Column columns[] = {
+        {"Id", 45}, {"Dossier", 100}, {"Fichier", 195}, {"Taille", 70}, {"Hash", 210}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         char text[64] = {};
@@ -217,7 +223,8 @@ TEST(Dialog, SearchListsEveryFileWithItsGroupAndTheTotals) {
     DialogDriver driver;
 
     SearchToEnd(driver, first.Str());
-    EXPECT_TRUE(driver.WaitUntil([&] { return driver.ItemText(IDC_STATUS) == Status(IDS_FINISHED, 4, 9); }));
+    EXPECT_TRUE(driver.WaitUntil(
+        [&] { return driver.ItemText(IDC_STATUS) == Status(IDS_FINISHED, 4, 9); }));
     EXPECT_TRUE(SearchButtonsEnabled(driver));
     ASSERT_EQ(driver.RowCount(), 4);
     std::map<std::string, Row> rows = RowsByName(driver);
@@ -243,7 +250,8 @@ TEST(Dialog, SearchListsEveryFileWithItsGroupAndTheTotals) {
     TempDir second;
     second.Write("q.txt", "abc");
     SearchToEnd(driver, second.Str());
-    EXPECT_TRUE(driver.WaitUntil([&] { return driver.ItemText(IDC_STATUS) == Status(IDS_FINISHED, 1, 3); }));
+    EXPECT_TRUE(driver.WaitUntil(
+        [&] { return driver.ItemText(IDC_STATUS) == Status(IDS_FINISHED, 1, 3); }));
     ASSERT_EQ(driver.RowCount(), 1);
     EXPECT_EQ(driver.Cell(0, 0), "0");
     EXPECT_EQ(driver.Cell(0, 2), "q.txt");
@@ -262,7 +270,8 @@ TEST(Dialog, SearchListsEveryFileWithItsGroupAndTheTotals) {
 TEST(Dialog, ManyFilesAllReachTheList) {
     TempDir dir;
     constexpr int kFiles = 600;
-    for (int i = 0; i < kFiles; ++i) dir.Write("f" + std::to_string(i) + ".txt", std::to_string(i % 150));
+    for (int i = 0; i < kFiles; ++i)
+        dir.Write("f" + std::to_string(i) + ".txt", std::to_string(i % 150));
     DialogDriver driver;
     SearchToEnd(driver, dir.Str());
     ASSERT_EQ(driver.RowCount(), kFiles);
@@ -325,7 +334,8 @@ TEST(Dialog, ExportWritesTheListAsTabSeparatedLines) {
 TEST(Dialog, QuitAnsweredNoLetsTheSearchFinish) {
     TempDir dir;
     constexpr int kFiles = 24;
-    for (int i = 0; i < kFiles; ++i) MakeSparse((dir.Path() / ("s" + std::to_string(i))).string(), kLongFileSize);
+    for (int i = 0; i < kFiles; ++i)
+        MakeSparse((dir.Path() / ("s" + std::to_string(i))).string(), kLongFileSize);
     DialogDriver driver;
     driver.SetFolder(dir.Str());
     driver.Click(IDC_SEARCH);
@@ -414,7 +424,8 @@ TEST(Dialog, AboutBoxFromTheSystemMenu) {
         HWND about = driver.WaitForWindow("About Pairvex");
         ASSERT_NE(about, nullptr);
         std::string texts;
-        for (HWND child = GetWindow(about, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(about, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             texts += DialogDriver::Text(child) + "|";
         }
         EXPECT_NE(texts.find("Pairvex, Version 1.0|"), std::string::npos) << texts;

@@ -1,7 +1,6 @@
 // The compiled resources: string table, version block and icon.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -12,7 +11,8 @@ namespace {
 std::wstring ResourceString(UINT id) {
     const wchar_t* text = nullptr;
     // With a zero buffer size, LoadStringW hands out a pointer into the resource itself.
-    const int length = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
+    const int length =
+        LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
     return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 }  // namespace
@@ -66,8 +66,8 @@ TEST(Resources, IconHasNineImages) {
     const GroupEntry* entries = reinterpret_cast<const GroupEntry*>(data + 6);
     std::vector<std::pair<int, int>> images;
     for (WORD i = 0; i < count; ++i) images.emplace_back(entries[i].width, entries[i].bitCount);
-    const std::vector<std::pair<int, int>> expected = {{48, 4}, {48, 8}, {48, 32}, {32, 4}, {32, 8},
-                                                       {32, 32}, {16, 4}, {16, 8}, {16, 32}};
+    const std::vector<std::pair<int, int>> expected = {
+        {48, 4}, {48, 8}, {48, 32}, {32, 4}, {32, 8}, {32, 32}, {16, 4}, {16, 8}, {16, 32}};
     EXPECT_EQ(images, expected);
     EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME)), nullptr);
 }

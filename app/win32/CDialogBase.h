@@ -3,8 +3,11 @@
 // and IDCANCEL, which end the dialog with their own id.
 #pragma once
 
-#include <commctrl.h>
+// windows.h must come first.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <span>
 #include <variant>

@@ -1,7 +1,9 @@
 #include "CPairvexApp.h"
 
-#include <commctrl.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include "CPairvexDlg.h"
 

@@ -1,7 +1,10 @@
 // The folder browser's start: which folder the callback asks the browser to select.
-#include <gtest/gtest.h>
-#include <shlobj.h>
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>

@@ -1,8 +1,11 @@
 // The main dialog driven through its window messages: searches, message boxes, the result
 // list, export, quitting and closing while a search runs.
-#include <commctrl.h>
-#include <gtest/gtest.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>

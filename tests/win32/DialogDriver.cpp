@@ -58,10 +58,38 @@ DialogDriver::DialogDriver() {
     });
 }
 
+namespace {
+BOOL CALLBACK DismissWindow(HWND window, LPARAM mainDialog) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (window != reinterpret_cast<HWND>(mainDialog) && std::string(className) == "#32770") {
+        // Whatever a box offers to get out: Cancel, No or OK.
+        for (int button : {IDCANCEL, IDNO, IDOK}) {
+            if (GetDlgItem(window, button) != nullptr) {
+                PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+                break;
+            }
+        }
+    }
+    return TRUE;
+}
+}  // namespace
+
 DialogDriver::~DialogDriver() {
-    if (!m_closed.load() && m_dialog != nullptr) PostKey(IDC_FOLDER, VK_ESCAPE);
-    WaitClosed();
-    if (m_thread.joinable()) m_thread.join();
+    // A test that stopped half-way may leave boxes open: close them, then the dialog.
+    for (int round = 0; round < 20 && !m_closed.load(); ++round) {
+        EnumThreadWindows(m_threadId.load(), DismissWindow, reinterpret_cast<LPARAM>(m_dialog));
+        if (m_dialog != nullptr) PostKey(IDC_FOLDER, VK_ESCAPE);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!m_closed.load() && std::chrono::steady_clock::now() < deadline) Sleep(10);
+    }
+    if (!m_thread.joinable()) return;
+    if (m_closed.load()) {
+        m_thread.join();
+    } else {
+        m_thread.detach();  // stuck: leave it to the end of the process
+    }
 }
 
 void DialogDriver::Run() {

@@ -57,6 +57,27 @@ private:
         return CXT_OK;
     }
 
+    // Drive for an engine with Init, Update, Final, kDigestSize and the file routine
+    // HashFile(name, offset, digest).
+    template <class Engine>
+    int32_t DriveEngine(std::string& text) const {
+        Engine engine{};
+        unsigned char digest[Engine::kDigestSize] = {};
+        return Drive(
+            text,
+            [&](const unsigned char* data, size_t length) {
+                engine.Init();
+                FeedText(data, length, [&engine](const unsigned char* piece, uint32_t n) {
+                    engine.Update(piece, n);
+                });
+                engine.Final(digest);
+            },
+            [&](const std::string& name, int64_t offset) {
+                return engine.HashFile(name, offset, digest);
+            },
+            digest, sizeof digest);
+    }
+
     // Feeds a text of any length to an engine whose update takes 32-bit lengths.
     template <class Update>
     static void FeedText(const unsigned char* data, size_t length, Update&& update) {

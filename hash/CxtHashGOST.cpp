@@ -234,27 +234,9 @@ int32_t CxtHashGOST::HashFile(const std::string& name, int64_t offset, unsigned 
 
 int32_t CxtHashGOST::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                               unsigned char* digest) {
-    Init();
-    const int32_t status =
-        CxtReadLoop(file, name, offset,
-                    [this](const unsigned char* data, uint32_t length) { Update(data, length); });
-    if (status == CXT_OK) Final(digest);
-    return status;
+    return CxtHashEngineFile(*this, file, name, offset, digest);
 }
 
 int32_t CxtHash::HashGOST(std::string& text) {
-    CxtHashGOST gost{};
-    unsigned char digest[CxtHashGOST::kDigestSize] = {};
-    return Drive(
-        text,
-        [&](const unsigned char* data, size_t length) {
-            gost.Init();
-            FeedText(data, length,
-                     [&gost](const unsigned char* piece, uint32_t n) { gost.Update(piece, n); });
-            gost.Final(digest);
-        },
-        [&](const std::string& name, int64_t offset) {
-            return gost.HashFile(name, offset, digest);
-        },
-        digest, sizeof digest);
+    return DriveEngine<CxtHashGOST>(text);
 }

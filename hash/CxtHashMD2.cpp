@@ -102,29 +102,9 @@ int32_t CxtHashMD2::HashFile(const std::string& name, int64_t offset, unsigned c
 
 int32_t CxtHashMD2::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                              unsigned char* digest) {
-    Init();
-    const int32_t status =
-        CxtReadLoop(file, name, offset,
-                    [this](const unsigned char* data, uint32_t length) { Update(data, length); });
-    if (status == CXT_OK) {
-        Final(digest);
-    } else {
-        Init();  // no half-hashed state left behind for the next message
-    }
-    return status;
+    return CxtHashEngineFile(*this, file, name, offset, digest);
 }
 
 int32_t CxtHash::HashMD2(std::string& text) {
-    CxtHashMD2 md2;
-    unsigned char digest[CxtHashMD2::kDigestSize] = {};
-    return Drive(
-        text,
-        [&](const unsigned char* data, size_t length) {
-            md2.Init();
-            FeedText(data, length,
-                     [&md2](const unsigned char* piece, uint32_t n) { md2.Update(piece, n); });
-            md2.Final(digest);
-        },
-        [&](const std::string& name, int64_t offset) { return md2.HashFile(name, offset, digest); },
-        digest, sizeof digest);
+    return DriveEngine<CxtHashMD2>(text);
 }

@@ -122,25 +122,9 @@ int32_t CxtHashMD4::HashFile(const std::string& name, int64_t offset, unsigned c
 
 int32_t CxtHashMD4::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                              unsigned char* digest) {
-    Init();
-    const int32_t status =
-        CxtReadLoop(file, name, offset,
-                    [this](const unsigned char* data, uint32_t length) { Update(data, length); });
-    if (status == CXT_OK) Final(digest);
-    return status;
+    return CxtHashEngineFile(*this, file, name, offset, digest);
 }
 
 int32_t CxtHash::HashMD4(std::string& text) {
-    CxtHashMD4 md4{};
-    unsigned char digest[CxtHashMD4::kDigestSize] = {};
-    return Drive(
-        text,
-        [&](const unsigned char* data, size_t length) {
-            md4.Init();
-            FeedText(data, length,
-                     [&md4](const unsigned char* piece, uint32_t n) { md4.Update(piece, n); });
-            md4.Final(digest);
-        },
-        [&](const std::string& name, int64_t offset) { return md4.HashFile(name, offset, digest); },
-        digest, sizeof digest);
+    return DriveEngine<CxtHashMD4>(text);
 }

@@ -201,27 +201,9 @@ int32_t CxtHashSHA1::HashFile(const std::string& name, int64_t offset, unsigned 
 
 int32_t CxtHashSHA1::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                               unsigned char* digest) {
-    Init();
-    const int32_t status =
-        CxtReadLoop(file, name, offset,
-                    [this](const unsigned char* data, uint32_t length) { Update(data, length); });
-    if (status == CXT_OK) Final(digest);
-    return status;
+    return CxtHashEngineFile(*this, file, name, offset, digest);
 }
 
 int32_t CxtHash::HashSHA1(std::string& text) {
-    CxtHashSHA1 sha1{};
-    unsigned char digest[CxtHashSHA1::kDigestSize] = {};
-    return Drive(
-        text,
-        [&](const unsigned char* data, size_t length) {
-            sha1.Init();
-            FeedText(data, length,
-                     [&sha1](const unsigned char* piece, uint32_t n) { sha1.Update(piece, n); });
-            sha1.Final(digest);
-        },
-        [&](const std::string& name, int64_t offset) {
-            return sha1.HashFile(name, offset, digest);
-        },
-        digest, sizeof digest);
+    return DriveEngine<CxtHashSHA1>(text);
 }

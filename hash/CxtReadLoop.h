@@ -30,3 +30,21 @@ int32_t CxtReadLoop(CxtFileIO& file, const std::string& name, int64_t offset, Up
     file.Close();
     return CXT_OK;
 }
+
+// The file routine of an engine with Init, Update(data, uint32_t length) and Final(digest):
+// the digest of the file from offset on, or CXT_E_HASH with the engine reset, so no
+// half-hashed state is left for the next message.
+template <class Engine>
+int32_t CxtHashEngineFile(Engine& engine, CxtFileIO& file, const std::string& name, int64_t offset,
+                          unsigned char* digest) {
+    engine.Init();
+    const int32_t status = CxtReadLoop(
+        file, name, offset,
+        [&engine](const unsigned char* data, uint32_t length) { engine.Update(data, length); });
+    if (status == CXT_OK) {
+        engine.Final(digest);
+    } else {
+        engine.Init();
+    }
+    return status;
+}

@@ -38,16 +38,7 @@ std::vector<std::string_view> RandomPieces(std::string_view message, std::mt1993
 
 std::string Request(const EngineAdapter& engine, int32_t source, const std::string& input,
                     int64_t offset, bool& ok) {
-    CxtHash request;
-    request.m_algorithm = engine.algorithm;
-    request.m_sha2Size = engine.sha2Size;
-    request.m_style = CXT_STYLE_PLAIN;
-    request.m_source = source;
-    if (source == CXT_SOURCE_TEXT) {
-        request.m_text = input;
-    } else {
-        request.m_fileName = input;
-    }
+    CxtHash request = MakeRequest(engine, source, input);
     request.m_offset = offset;
     std::string result;
     ok = request.Compute(result);

@@ -13,20 +13,6 @@
 #include "TempDir.h"
 
 namespace {
-CxtHash MakeRequest(const EngineAdapter& engine, int32_t source, const std::string& input) {
-    CxtHash request;
-    request.m_algorithm = engine.algorithm;
-    request.m_sha2Size = engine.sha2Size;
-    request.m_style = CXT_STYLE_PLAIN;
-    request.m_source = source;
-    if (source == CXT_SOURCE_TEXT) {
-        request.m_text = input;
-    } else {
-        request.m_fileName = input;
-    }
-    return request;
-}
-
 class EngineFailure : public testing::TestWithParam<EngineAdapter> {
 protected:
     bool IsCrc() const { return GetParam().algorithm == CXT_ALGO_CRC32; }
@@ -141,16 +127,7 @@ TEST_P(EngineFailure, OutputStylesOnTheDigestLength) {
 INSTANTIATE_TEST_SUITE_P(AllEngines, EngineFailure, testing::ValuesIn(AllEngines()), EngineName);
 
 CxtHash Sha2Request(int32_t sha2Size, int32_t source, const std::string& input) {
-    CxtHash request;
-    request.m_algorithm = CXT_ALGO_SHA2;
-    request.m_sha2Size = sha2Size;
-    request.m_source = source;
-    if (source == CXT_SOURCE_TEXT) {
-        request.m_text = input;
-    } else {
-        request.m_fileName = input;
-    }
-    return request;
+    return MakeRequest(CXT_ALGO_SHA2, sha2Size, source, input);
 }
 
 TEST(Sha2Size, ZeroSelectsNoVariantYetSucceeds) {

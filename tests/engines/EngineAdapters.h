@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CxtFileIO.h"
+#include "CxtHash.h"
 
 struct EngineAdapter {
     std::string name;
@@ -33,3 +34,10 @@ inline std::string EngineName(const testing::TestParamInfo<EngineAdapter>& info)
 
 // Random bytes of every value, 0 included.
 std::string RandomBytes(size_t length, uint32_t seed);
+
+// A plain-style request for an algorithm over a text or a file (input is the text or the
+// file name, as source says).
+CxtHash MakeRequest(int32_t algorithm, int32_t sha2Size, int32_t source, const std::string& input);
+inline CxtHash MakeRequest(const EngineAdapter& engine, int32_t source, const std::string& input) {
+    return MakeRequest(engine.algorithm, engine.sha2Size, source, input);
+}

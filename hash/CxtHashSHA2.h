@@ -44,6 +44,11 @@ public:
     // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2).
     static void Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool VectorAvailable();
+    // The same two blocks at a time, both schedules in ymm registers (AVX2 and BMI2, as
+    // VectorAvailable); and that with AVX-512 F and VL rotates in the schedule.
+    static void Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count);
+    static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
+    static bool Avx512Available();
 
 private:
     static void Compress256(uint32_t* state, const unsigned char* blocks, size_t count);

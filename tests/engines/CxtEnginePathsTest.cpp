@@ -50,6 +50,28 @@ TEST(VectorSchedule, Sha512MatchesThePortableCompression) {
                                      CxtHashSHA2::Compress512Portable);
 }
 
+// The two-block paths, with odd counts leaving a block to run alone, and the state carried
+// from pair to pair.
+TEST(VectorSchedule, Sha512PairPathsMatchThePortableCompression) {
+    struct Path {
+        const char* name;
+        void (*compress)(uint64_t*, const unsigned char*, size_t);
+        bool available;
+    };
+    const Path paths[] = {
+        {"AVX2 pairs", CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable()},
+        {"AVX-512 pairs", CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available()},
+    };
+    int run = 0;
+    for (const Path& path : paths) {
+        if (!path.available) continue;
+        SCOPED_TRACE(path.name);
+        CompareCompressions<uint64_t, 8>(128, path.compress, CxtHashSHA2::Compress512Portable);
+        ++run;
+    }
+    if (run == 0) GTEST_SKIP() << "no AVX2 and BMI2 on this processor, or not an x86-64 build";
+}
+
 TEST(Crc32Paths, SlicedAndFoldedEqualTheTableMethod) {
     std::mt19937 random(3);
     const std::string data = RandomBytes(5000, 11);

@@ -574,11 +574,11 @@ void CxtHashSHA2::Compress256(uint32_t* state, const unsigned char* blocks, size
     compress(state, blocks, count);
 }
 
-void CxtHashSHA2::Compress512(uint64_t* state, const unsigned char* blocks, size_t count) {
-    static const auto compress = Avx512Available()   ? Compress512Avx512
-                                 : VectorAvailable() ? Compress512Pairs
-                                                     : Compress512Portable;
-    compress(state, blocks, count);
+CxtHashSHA2::Compress512Fn CxtHashSHA2::Compress512Chosen() {
+    static const Compress512Fn compress = Avx512Available()   ? Compress512Avx512
+                                          : VectorAvailable() ? Compress512Pairs
+                                                              : Compress512Portable;
+    return compress;
 }
 
 int32_t CxtHashSHA2::Init(uint32_t size) {
@@ -625,7 +625,7 @@ void CxtHashSHA2::Update(const void* data, uint32_t length) {
         if (m_count[0] < length) ++m_count[1];
         CxtFeedBlocks<128>(m_buffer, pending, in, length,
                            [this](const unsigned char* blocks, size_t count) {
-                               Compress512(m_state.h64, blocks, count);
+                               m_compress512(m_state.h64, blocks, count);
                            });
     }
 }
@@ -645,11 +645,11 @@ void CxtHashSHA2::Final(unsigned char* digest) {
         const uint64_t bitsLow = m_count[0] << 3;
         CxtPadBlock<128, 16>(m_buffer, m_count[0] & 127,
                              [this](const unsigned char* blocks, size_t count) {
-                                 Compress512(m_state.h64, blocks, count);
+                                 m_compress512(m_state.h64, blocks, count);
                              });
         CxtStoreBE64(m_buffer + 112, bitsHigh);
         CxtStoreBE64(m_buffer + 120, bitsLow);
-        Compress512(m_state.h64, m_buffer, 1);
+        m_compress512(m_state.h64, m_buffer, 1);
         unsigned char full[64];
         for (int i = 0; i < 8; ++i) CxtStoreBE64(full + 8 * i, m_state.h64[i]);
         for (uint32_t i = 0; i < m_digestSize; ++i) digest[i] = full[i];

@@ -19,6 +19,11 @@ public:
     unsigned char m_buffer[128] = {};
     uint32_t m_digestSize = 0;  // 32, 48 or 64; anything else means no variant is set
 
+    using Compress512Fn = void (*)(uint64_t* state, const unsigned char* blocks, size_t count);
+    // The SHA-384/512 compression Update and Final use: the fastest this processor runs,
+    // unless a test puts another in its place.
+    Compress512Fn m_compress512 = Compress512Chosen();
+
     static constexpr uint32_t kMaxDigestSize = 64;
 
     // size in bits (256, 384, 512) or bytes (32, 48, 64). Returns 0, or 1 for any other
@@ -50,7 +55,8 @@ public:
     static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool Avx512Available();
 
+    static Compress512Fn Compress512Chosen();
+
 private:
     static void Compress256(uint32_t* state, const unsigned char* blocks, size_t count);
-    static void Compress512(uint64_t* state, const unsigned char* blocks, size_t count);
 };

@@ -375,40 +375,41 @@ __attribute__((target("avx2,bmi,bmi2"))) static void Compress512VectorBlocks(
         const uint64_t maj = (a & (b ^ c)) + (b & c);                               \
         h = (maj + t1) + s0;                                                        \
     }
-// W + K of step t of the first (lane 0) or the second (lane 1) block: each pair of steps
-// fills four words, the first block's two then the second's. Read through rk, a copy of wk
-// the compiler cannot see through: otherwise it takes the words out of the vector
-// registers, which costs more than a load and keeps them live.
-#define PAIR_WK(t, lane) rk[4 * ((t) / 2) + 2 * (lane) + ((t)&1)]
+// W + K of step i of the sixteen from rk (step t of the block at wk + 2t, t even) for the
+// first (lane 0) or the second (lane 1) block: each pair of steps fills four words, the
+// first block's two then the second's. rk is a copy of wk the compiler cannot see through:
+// otherwise it takes the words out of the vector registers, which costs more than a load
+// and keeps them live.
+#define PAIR_WK(i, lane) rk[4 * ((i) / 2) + 2 * (lane) + ((i)&1)]
 // Sixteen steps; AFTER(j, u) follows steps t + 2j and t + 2j + 1 (u = t + 16 + 2j).
-#define PAIR_SIXTEEN(t, lane, AFTER)                                 \
-    {                                                                \
-        const uint64_t* rk = wk;                                     \
-        __asm__("" : "+r"(rk));                                      \
-        PAIR_ROUND(a, b, c, d, e, f, g, h, PAIR_WK((t) + 0, lane));  \
-        PAIR_ROUND(h, a, b, c, d, e, f, g, PAIR_WK((t) + 1, lane));  \
-        AFTER(0, (t) + 16);                                          \
-        PAIR_ROUND(g, h, a, b, c, d, e, f, PAIR_WK((t) + 2, lane));  \
-        PAIR_ROUND(f, g, h, a, b, c, d, e, PAIR_WK((t) + 3, lane));  \
-        AFTER(1, (t) + 18);                                          \
-        PAIR_ROUND(e, f, g, h, a, b, c, d, PAIR_WK((t) + 4, lane));  \
-        PAIR_ROUND(d, e, f, g, h, a, b, c, PAIR_WK((t) + 5, lane));  \
-        AFTER(2, (t) + 20);                                          \
-        PAIR_ROUND(c, d, e, f, g, h, a, b, PAIR_WK((t) + 6, lane));  \
-        PAIR_ROUND(b, c, d, e, f, g, h, a, PAIR_WK((t) + 7, lane));  \
-        AFTER(3, (t) + 22);                                          \
-        PAIR_ROUND(a, b, c, d, e, f, g, h, PAIR_WK((t) + 8, lane));  \
-        PAIR_ROUND(h, a, b, c, d, e, f, g, PAIR_WK((t) + 9, lane));  \
-        AFTER(4, (t) + 24);                                          \
-        PAIR_ROUND(g, h, a, b, c, d, e, f, PAIR_WK((t) + 10, lane)); \
-        PAIR_ROUND(f, g, h, a, b, c, d, e, PAIR_WK((t) + 11, lane)); \
-        AFTER(5, (t) + 26);                                          \
-        PAIR_ROUND(e, f, g, h, a, b, c, d, PAIR_WK((t) + 12, lane)); \
-        PAIR_ROUND(d, e, f, g, h, a, b, c, PAIR_WK((t) + 13, lane)); \
-        AFTER(6, (t) + 28);                                          \
-        PAIR_ROUND(c, d, e, f, g, h, a, b, PAIR_WK((t) + 14, lane)); \
-        PAIR_ROUND(b, c, d, e, f, g, h, a, PAIR_WK((t) + 15, lane)); \
-        AFTER(7, (t) + 30);                                          \
+#define PAIR_SIXTEEN(t, lane, AFTER)                           \
+    {                                                          \
+        const uint64_t* rk = wk + 2 * (t);                     \
+        __asm__("" : "+r"(rk));                                \
+        PAIR_ROUND(a, b, c, d, e, f, g, h, PAIR_WK(0, lane));  \
+        PAIR_ROUND(h, a, b, c, d, e, f, g, PAIR_WK(1, lane));  \
+        AFTER(0, (t) + 16);                                    \
+        PAIR_ROUND(g, h, a, b, c, d, e, f, PAIR_WK(2, lane));  \
+        PAIR_ROUND(f, g, h, a, b, c, d, e, PAIR_WK(3, lane));  \
+        AFTER(1, (t) + 18);                                    \
+        PAIR_ROUND(e, f, g, h, a, b, c, d, PAIR_WK(4, lane));  \
+        PAIR_ROUND(d, e, f, g, h, a, b, c, PAIR_WK(5, lane));  \
+        AFTER(2, (t) + 20);                                    \
+        PAIR_ROUND(c, d, e, f, g, h, a, b, PAIR_WK(6, lane));  \
+        PAIR_ROUND(b, c, d, e, f, g, h, a, PAIR_WK(7, lane));  \
+        AFTER(3, (t) + 22);                                    \
+        PAIR_ROUND(a, b, c, d, e, f, g, h, PAIR_WK(8, lane));  \
+        PAIR_ROUND(h, a, b, c, d, e, f, g, PAIR_WK(9, lane));  \
+        AFTER(4, (t) + 24);                                    \
+        PAIR_ROUND(g, h, a, b, c, d, e, f, PAIR_WK(10, lane)); \
+        PAIR_ROUND(f, g, h, a, b, c, d, e, PAIR_WK(11, lane)); \
+        AFTER(5, (t) + 26);                                    \
+        PAIR_ROUND(e, f, g, h, a, b, c, d, PAIR_WK(12, lane)); \
+        PAIR_ROUND(d, e, f, g, h, a, b, c, PAIR_WK(13, lane)); \
+        AFTER(6, (t) + 28);                                    \
+        PAIR_ROUND(c, d, e, f, g, h, a, b, PAIR_WK(14, lane)); \
+        PAIR_ROUND(b, c, d, e, f, g, h, a, PAIR_WK(15, lane)); \
+        AFTER(7, (t) + 30);                                    \
     }
 // K[t], K[t + 1] in both lanes.
 #define PAIR_K(t) \

@@ -361,9 +361,10 @@ __attribute__((target("avx2,bmi,bmi2"))) static void Compress512VectorBlocks(
 // first block, which leave W + K of both in a table; the rounds of the second block then
 // only read it. An odd last block runs in both lanes, its copy's rounds skipped.
 //
-// The round keeps the e chain at S1 and one add: d + h + W + K + Ch is summed while S1 is
-// worked out. Maj(a, b, c) = (a & (b ^ c)) + (b & c), two disjoint parts, so the a chain
-// waits on S0 and one add only.
+// The round's sums are grouped so that neither chain need wait on more than its big sigma
+// and one add: d + h + W + K + Ch is summed while S1 is worked out, and
+// Maj(a, b, c) = (a & (b ^ c)) + (b & c), two disjoint parts, is ready before S0. (The
+// compiler may regroup them; measured, the grouping is no slower than the plain one.)
 #define PAIR_ROUND(a, b, c, d, e, f, g, h, wk)                                      \
     {                                                                               \
         const uint64_t hk = h + (wk);                                               \

@@ -46,7 +46,8 @@ public:
     static void Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count);
     static void Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool ShaNiAvailable();
-    // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2).
+    // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2), one block at a
+    // time; Compress512Pairs has taken its place in Compress512Chosen.
     static void Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool VectorAvailable();
     // The same two blocks at a time, both schedules in ymm registers (AVX2 and BMI2, as
@@ -54,7 +55,7 @@ public:
     static void Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count);
     static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool Avx512Available();
-
+    // AVX-512 pairs, else AVX2 pairs, else portable; decided once.
     static Compress512Fn Compress512Chosen();
 
 private:

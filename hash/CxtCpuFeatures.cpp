@@ -16,6 +16,10 @@ bool CxtCpuFeatures::HasAvx2() {
     return Get().avx2;
 }
 
+bool CxtCpuFeatures::HasAvx512() {
+    return Get().avx512;
+}
+
 const CxtCpuFeatures::Flags& CxtCpuFeatures::Get() {
     static const Flags flags = Detect();
     return flags;
@@ -35,15 +39,19 @@ CxtCpuFeatures::Flags CxtCpuFeatures::Detect() {
     const bool avx = (c & bit_AVX) != 0;
     flags.pclmul = pclmul && sse41;
     bool ymmSaved = false;
+    bool zmmSaved = false;
     if (osxsave && avx) {
         unsigned lo = 0, hi = 0;
         __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
         ymmSaved = (lo & 0x6) == 0x6;
+        // Opmask, upper halves of zmm0-15 and zmm16-31.
+        zmmSaved = ymmSaved && (lo & 0xE0) == 0xE0;
     }
     if (maxLeaf >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
         flags.shaNi = (b & bit_SHA) != 0 && ssse3 && sse41;
         flags.avx2 = (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0 && ymmSaved;
+        flags.avx512 = flags.avx2 && (b & bit_AVX512F) != 0 && (b & bit_AVX512VL) != 0 && zmmSaved;
     }
 #endif
     return flags;

@@ -9,12 +9,16 @@ public:
     static bool HasPclmul();
     // AVX2 and BMI2, with the operating system saving the AVX registers.
     static bool HasAvx2();
+    // AVX-512 F and VL on top of HasAvx2, with the operating system saving the mask and
+    // 512-bit registers as well.
+    static bool HasAvx512();
 
 private:
     struct Flags {
         bool shaNi = false;
         bool pclmul = false;
         bool avx2 = false;
+        bool avx512 = false;
     };
     static const Flags& Get();
     static Flags Detect();

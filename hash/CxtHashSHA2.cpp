@@ -355,11 +355,199 @@ __attribute__((target("avx2,bmi,bmi2"))) static void Compress512VectorBlocks(
 }
 #endif
 
+#if defined(__x86_64__)
+// SHA-512 two blocks at a time: the message schedule of both in ymm registers (the first
+// block in the low lanes, the second in the high ones), worked out beside the rounds of the
+// first block, which leave W + K of both in a table; the rounds of the second block then
+// only read it. An odd last block runs in both lanes, its copy's rounds skipped.
+//
+// The round's sums are grouped so that neither chain need wait on more than its big sigma
+// and one add: d + h + W + K + Ch is summed while S1 is worked out, and
+// Maj(a, b, c) = (a & (b ^ c)) + (b & c), two disjoint parts, is ready before S0. (The
+// compiler may regroup them; measured, the grouping is no slower than the plain one.)
+#define PAIR_ROUND(a, b, c, d, e, f, g, h, wk)                                      \
+    {                                                                               \
+        const uint64_t hk = h + (wk);                                               \
+        const uint64_t s1 = std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41); \
+        const uint64_t ch = (e & f) + (~e & g);                                     \
+        const uint64_t t1 = (hk + ch) + s1;                                         \
+        d = ((d + hk) + ch) + s1;                                                   \
+        const uint64_t s0 = std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39); \
+        const uint64_t maj = (a & (b ^ c)) + (b & c);                               \
+        h = (maj + t1) + s0;                                                        \
+    }
+// W + K of step i of the sixteen from rk (step t of the block at wk + 2t, t even) for the
+// first (lane 0) or the second (lane 1) block: each pair of steps fills four words, the
+// first block's two then the second's. rk is a copy of wk the compiler cannot see through:
+// otherwise it takes the words out of the vector registers, which costs more than a load
+// and keeps them live.
+#define PAIR_WK(i, lane) rk[4 * ((i) / 2) + 2 * (lane) + ((i)&1)]
+// Sixteen steps; AFTER(j, u) follows steps t + 2j and t + 2j + 1 (u = t + 16 + 2j).
+#define PAIR_SIXTEEN(t, lane, AFTER)                           \
+    {                                                          \
+        const uint64_t* rk = wk + 2 * (t);                     \
+        __asm__("" : "+r"(rk));                                \
+        PAIR_ROUND(a, b, c, d, e, f, g, h, PAIR_WK(0, lane));  \
+        PAIR_ROUND(h, a, b, c, d, e, f, g, PAIR_WK(1, lane));  \
+        AFTER(0, (t) + 16);                                    \
+        PAIR_ROUND(g, h, a, b, c, d, e, f, PAIR_WK(2, lane));  \
+        PAIR_ROUND(f, g, h, a, b, c, d, e, PAIR_WK(3, lane));  \
+        AFTER(1, (t) + 18);                                    \
+        PAIR_ROUND(e, f, g, h, a, b, c, d, PAIR_WK(4, lane));  \
+        PAIR_ROUND(d, e, f, g, h, a, b, c, PAIR_WK(5, lane));  \
+        AFTER(2, (t) + 20);                                    \
+        PAIR_ROUND(c, d, e, f, g, h, a, b, PAIR_WK(6, lane));  \
+        PAIR_ROUND(b, c, d, e, f, g, h, a, PAIR_WK(7, lane));  \
+        AFTER(3, (t) + 22);                                    \
+        PAIR_ROUND(a, b, c, d, e, f, g, h, PAIR_WK(8, lane));  \
+        PAIR_ROUND(h, a, b, c, d, e, f, g, PAIR_WK(9, lane));  \
+        AFTER(4, (t) + 24);                                    \
+        PAIR_ROUND(g, h, a, b, c, d, e, f, PAIR_WK(10, lane)); \
+        PAIR_ROUND(f, g, h, a, b, c, d, e, PAIR_WK(11, lane)); \
+        AFTER(5, (t) + 26);                                    \
+        PAIR_ROUND(e, f, g, h, a, b, c, d, PAIR_WK(12, lane)); \
+        PAIR_ROUND(d, e, f, g, h, a, b, c, PAIR_WK(13, lane)); \
+        AFTER(6, (t) + 28);                                    \
+        PAIR_ROUND(c, d, e, f, g, h, a, b, PAIR_WK(14, lane)); \
+        PAIR_ROUND(b, c, d, e, f, g, h, a, PAIR_WK(15, lane)); \
+        AFTER(7, (t) + 30);                                    \
+    }
+// K[t], K[t + 1] in both lanes.
+#define PAIR_K(t) \
+    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kK512 + (t))))
+// The ring x[0..7] holds the last sixteen words of each block, two per register; pair j is
+// replaced by words u, u + 1 from pairs j, j + 1, j + 4, j + 5 and j + 7 (w[u - 16],
+// w[u - 15], w[u - 7] and w[u - 2]), and W + K of both blocks goes to the table.
+#define PAIR_SCHEDULE(j, u)                                                                     \
+    {                                                                                           \
+        const __m256i xa = x[(j)&7];                                                            \
+        const __m256i xb = x[((j) + 1) & 7];                                                    \
+        const __m256i xe = x[((j) + 4) & 7];                                                    \
+        const __m256i xf = x[((j) + 5) & 7];                                                    \
+        const __m256i xh = x[((j) + 7) & 7];                                                    \
+        const __m256i w =                                                                       \
+            _mm256_add_epi64(_mm256_add_epi64(xa, PAIR_SIGMA0(_mm256_alignr_epi8(xb, xa, 8))),  \
+                             _mm256_add_epi64(_mm256_alignr_epi8(xf, xe, 8), PAIR_SIGMA1(xh))); \
+        x[(j)&7] = w;                                                                           \
+        _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 2 * (u)),                            \
+                           _mm256_add_epi64(w, PAIR_K(u)));                                     \
+    }
+#define PAIR_NO_SCHEDULE(j, u) (void)0
+#define PAIR_ADD_STATE \
+    a = state[0] += a; \
+    b = state[1] += b; \
+    c = state[2] += c; \
+    d = state[3] += d; \
+    e = state[4] += e; \
+    f = state[5] += f; \
+    g = state[6] += g; \
+    h = state[7] += h
+// The whole function body; PAIR_SIGMA0 and PAIR_SIGMA1 are the schedule's small sigmas on
+// four words, which each instruction set writes its own way.
+#define PAIR_BODY                                                                        \
+    const __m256i bswap = _mm256_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL,  \
+                                            0x08090a0b0c0d0e0fLL, 0x0001020304050607LL); \
+    alignas(32) uint64_t wk[160];                                                        \
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];                     \
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];                     \
+    __m256i x[8];                                                                        \
+    while (count != 0) {                                                                 \
+        const unsigned char* second = count >= 2 ? blocks + 128 : blocks;                \
+        for (int i = 0; i < 8; ++i) {                                                    \
+            const __m256i m = _mm256_inserti128_si256(                                   \
+                _mm256_castsi128_si256(                                                  \
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i))), \
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * i)), 1);  \
+            x[i] = _mm256_shuffle_epi8(m, bswap);                                        \
+            _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 4 * i),                   \
+                               _mm256_add_epi64(x[i], PAIR_K(2 * i)));                   \
+        }                                                                                \
+        PAIR_SIXTEEN(0, 0, PAIR_SCHEDULE);                                               \
+        PAIR_SIXTEEN(16, 0, PAIR_SCHEDULE);                                              \
+        PAIR_SIXTEEN(32, 0, PAIR_SCHEDULE);                                              \
+        PAIR_SIXTEEN(48, 0, PAIR_SCHEDULE);                                              \
+        PAIR_SIXTEEN(64, 0, PAIR_NO_SCHEDULE);                                           \
+        PAIR_ADD_STATE;                                                                  \
+        if (count == 1) break;                                                           \
+        for (int t = 0; t < 80; t += 16) {                                               \
+            PAIR_SIXTEEN(t, 1, PAIR_NO_SCHEDULE);                                        \
+        }                                                                                \
+        PAIR_ADD_STATE;                                                                  \
+        blocks += 256;                                                                   \
+        count -= 2;                                                                      \
+    }
+
+#define PAIR_ROTR(x, n) _mm256_or_si256(_mm256_srli_epi64(x, n), _mm256_slli_epi64(x, 64 - (n)))
+// Rotating a word by 8 moves whole bytes: one shuffle.
+#define PAIR_SIGMA0(x)                                                                           \
+    _mm256_xor_si256(                                                                            \
+        _mm256_xor_si256(PAIR_ROTR(x, 1),                                                        \
+                         _mm256_shuffle_epi8(                                                    \
+                             x, _mm256_set_epi64x(0x080f0e0d0c0b0a09LL, 0x0007060504030201LL,    \
+                                                  0x080f0e0d0c0b0a09LL, 0x0007060504030201LL))), \
+        _mm256_srli_epi64(x, 7))
+#define PAIR_SIGMA1(x) \
+    _mm256_xor_si256(_mm256_xor_si256(PAIR_ROTR(x, 19), PAIR_ROTR(x, 61)), _mm256_srli_epi64(x, 6))
+__attribute__((target("avx2,bmi,bmi2"))) static void Compress512PairsAvx2(
+    uint64_t* state, const unsigned char* blocks, size_t count) {
+    PAIR_BODY
+}
+#undef PAIR_ROTR
+#undef PAIR_SIGMA0
+#undef PAIR_SIGMA1
+
+// AVX-512 rotates each word in one instruction and merges three terms in one more.
+#define PAIR_SIGMA0(x)                                                        \
+    _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 1), _mm256_ror_epi64(x, 8), \
+                              _mm256_srli_epi64(x, 7), 0x96)
+#define PAIR_SIGMA1(x)                                                          \
+    _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 19), _mm256_ror_epi64(x, 61), \
+                              _mm256_srli_epi64(x, 6), 0x96)
+__attribute__((target("avx2,bmi,bmi2,avx512f,avx512vl"))) static void Compress512PairsAvx512(
+    uint64_t* state, const unsigned char* blocks, size_t count) {
+    PAIR_BODY
+}
+#undef PAIR_SIGMA0
+#undef PAIR_SIGMA1
+#undef PAIR_ROUND
+#undef PAIR_WK
+#undef PAIR_SIXTEEN
+#undef PAIR_K
+#undef PAIR_SCHEDULE
+#undef PAIR_NO_SCHEDULE
+#undef PAIR_ADD_STATE
+#undef PAIR_BODY
+#endif
+
 void CxtHashSHA2::Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count) {
 #if defined(__x86_64__)
     Compress512VectorBlocks(state, blocks, count);
 #else
     Compress512Portable(state, blocks, count);
+#endif
+}
+
+void CxtHashSHA2::Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count) {
+#if defined(__x86_64__)
+    Compress512PairsAvx2(state, blocks, count);
+#else
+    Compress512Portable(state, blocks, count);
+#endif
+}
+
+void CxtHashSHA2::Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count) {
+#if defined(__x86_64__)
+    Compress512PairsAvx512(state, blocks, count);
+#else
+    Compress512Portable(state, blocks, count);
+#endif
+}
+
+bool CxtHashSHA2::Avx512Available() {
+#if defined(__x86_64__)
+    return CxtCpuFeatures::HasAvx512();
+#else
+    return false;
 #endif
 }
 
@@ -388,9 +576,11 @@ void CxtHashSHA2::Compress256(uint32_t* state, const unsigned char* blocks, size
     compress(state, blocks, count);
 }
 
-void CxtHashSHA2::Compress512(uint64_t* state, const unsigned char* blocks, size_t count) {
-    static const auto compress = VectorAvailable() ? Compress512Vector : Compress512Portable;
-    compress(state, blocks, count);
+CxtHashSHA2::Compress512Fn CxtHashSHA2::Compress512Chosen() {
+    static const Compress512Fn compress = Avx512Available()   ? Compress512Avx512
+                                          : VectorAvailable() ? Compress512Pairs
+                                                              : Compress512Portable;
+    return compress;
 }
 
 int32_t CxtHashSHA2::Init(uint32_t size) {
@@ -437,7 +627,7 @@ void CxtHashSHA2::Update(const void* data, uint32_t length) {
         if (m_count[0] < length) ++m_count[1];
         CxtFeedBlocks<128>(m_buffer, pending, in, length,
                            [this](const unsigned char* blocks, size_t count) {
-                               Compress512(m_state.h64, blocks, count);
+                               m_compress512(m_state.h64, blocks, count);
                            });
     }
 }
@@ -457,11 +647,11 @@ void CxtHashSHA2::Final(unsigned char* digest) {
         const uint64_t bitsLow = m_count[0] << 3;
         CxtPadBlock<128, 16>(m_buffer, m_count[0] & 127,
                              [this](const unsigned char* blocks, size_t count) {
-                                 Compress512(m_state.h64, blocks, count);
+                                 m_compress512(m_state.h64, blocks, count);
                              });
         CxtStoreBE64(m_buffer + 112, bitsHigh);
         CxtStoreBE64(m_buffer + 120, bitsLow);
-        Compress512(m_state.h64, m_buffer, 1);
+        m_compress512(m_state.h64, m_buffer, 1);
         unsigned char full[64];
         for (int i = 0; i < 8; ++i) CxtStoreBE64(full + 8 * i, m_state.h64[i]);
         for (uint32_t i = 0; i < m_digestSize; ++i) digest[i] = full[i];

@@ -19,6 +19,11 @@ public:
     unsigned char m_buffer[128] = {};
     uint32_t m_digestSize = 0;  // 32, 48 or 64; anything else means no variant is set
 
+    using Compress512Fn = void (*)(uint64_t* state, const unsigned char* blocks, size_t count);
+    // The SHA-384/512 compression Update and Final use: the fastest this processor runs,
+    // unless a test puts another in its place.
+    Compress512Fn m_compress512 = Compress512Chosen();
+
     static constexpr uint32_t kMaxDigestSize = 64;
 
     // size in bits (256, 384, 512) or bytes (32, 48, 64). Returns 0, or 1 for any other
@@ -41,11 +46,18 @@ public:
     static void Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count);
     static void Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool ShaNiAvailable();
-    // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2).
+    // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2), one block at a
+    // time; Compress512Pairs has taken its place in Compress512Chosen.
     static void Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool VectorAvailable();
+    // The same two blocks at a time, both schedules in ymm registers (AVX2 and BMI2, as
+    // VectorAvailable); and that with AVX-512 F and VL rotates in the schedule.
+    static void Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count);
+    static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
+    static bool Avx512Available();
+    // AVX-512 pairs, else AVX2 pairs, else portable; decided once.
+    static Compress512Fn Compress512Chosen();
 
 private:
     static void Compress256(uint32_t* state, const unsigned char* blocks, size_t count);
-    static void Compress512(uint64_t* state, const unsigned char* blocks, size_t count);
 };

@@ -216,6 +216,23 @@ const Algo kAlgos[] = {
     {"MD2", CXT_ALGO_MD2, 0, 16, OursMd2, nullptr, nullptr, nullptr},
 };
 
+// Each SHA-512 compression path on its own, over the blocks of the buffer, so that a
+// change to one can be weighed against the others in the same run.
+void Sha512Path(benchmark::State& state, void (*compress)(uint64_t*, const unsigned char*, size_t),
+                bool available) {
+    if (!available) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    const auto& buffer = Buffer();
+    uint64_t words[8] = {};
+    for (auto _ : state) {
+        compress(words, buffer.data(), buffer.size() / 128);
+        benchmark::DoNotOptimize(words);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+}
+
 bool MakeFile() {
     char name[] = "/tmp/pairvex-bench-XXXXXX";
     const int fd = mkstemp(name);
@@ -262,6 +279,14 @@ int main(int argc, char** argv) {
                                          a.theirs);
         }
     }
+    benchmark::RegisterBenchmark("SHA512path/buffer16K/portable", Sha512Path,
+                                 CxtHashSHA2::Compress512Portable, true);
+    benchmark::RegisterBenchmark("SHA512path/buffer16K/vector", Sha512Path,
+                                 CxtHashSHA2::Compress512Vector, CxtHashSHA2::VectorAvailable());
+    benchmark::RegisterBenchmark("SHA512path/buffer16K/pairs", Sha512Path,
+                                 CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable());
+    benchmark::RegisterBenchmark("SHA512path/buffer16K/avx512", Sha512Path,
+                                 CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available());
     for (const Algo& a : kAlgos) {
         const std::string name = a.name;
         benchmark::RegisterBenchmark((name + "/file256M/ours").c_str(), FileOurs, a.algorithm,

@@ -1,9 +1,11 @@
 // The processor-specific paths against the portable ones they stand in for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CxtHashCRC32.h"
 #include "CxtHashSHA1.h"
@@ -48,6 +50,80 @@ TEST(VectorSchedule, Sha512MatchesThePortableCompression) {
     }
     CompareCompressions<uint64_t, 8>(128, CxtHashSHA2::Compress512Vector,
                                      CxtHashSHA2::Compress512Portable);
+}
+
+// The two-block paths, with odd counts leaving a block to run alone, and the state carried
+// from pair to pair.
+TEST(VectorSchedule, Sha512PairPathsMatchThePortableCompression) {
+    struct Path {
+        const char* name;
+        void (*compress)(uint64_t*, const unsigned char*, size_t);
+        bool available;
+    };
+    const Path paths[] = {
+        {"AVX2 pairs", CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable()},
+        {"AVX-512 pairs", CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available()},
+    };
+    int run = 0;
+    for (const Path& path : paths) {
+        if (!path.available) continue;
+        SCOPED_TRACE(path.name);
+        CompareCompressions<uint64_t, 8>(128, path.compress, CxtHashSHA2::Compress512Portable);
+        ++run;
+    }
+    if (run == 0) GTEST_SKIP() << "no AVX2 and BMI2 on this processor, or not an x86-64 build";
+}
+
+// Whole messages through Update and Final on each forced SHA-384/512 path, fed in one piece
+// and in random pieces (so that runs of blocks start on odd and even counts and on the
+// pending buffer), against the portable path fed whole.
+TEST(VectorSchedule, Sha512MessagesOnEveryPathMatchThePortableOne) {
+    struct Path {
+        const char* name;
+        CxtHashSHA2::Compress512Fn compress;
+        bool available;
+    };
+    const Path paths[] = {
+        {"portable", CxtHashSHA2::Compress512Portable, true},
+        {"vector", CxtHashSHA2::Compress512Vector, CxtHashSHA2::VectorAvailable()},
+        {"AVX2 pairs", CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable()},
+        {"AVX-512 pairs", CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available()},
+        {"chosen", CxtHashSHA2::Compress512Chosen(), true},
+    };
+    auto digest = [](CxtHashSHA2::Compress512Fn compress, uint32_t bits, const std::string& data,
+                     std::mt19937* pieces) {
+        CxtHashSHA2 sha2;
+        sha2.m_compress512 = compress;
+        EXPECT_EQ(sha2.Init(bits), 0);
+        size_t at = 0;
+        while (at < data.size()) {
+            size_t n = data.size() - at;
+            if (pieces != nullptr) n = std::min<size_t>(n, (*pieces)() % 700);
+            sha2.Update(data.data() + at, static_cast<uint32_t>(n));
+            at += n;
+        }
+        unsigned char out[CxtHashSHA2::kMaxDigestSize] = {};
+        sha2.Final(out);
+        return std::string(reinterpret_cast<const char*>(out), bits / 8);
+    };
+    std::mt19937 random(512);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 520; ++n) lengths.push_back(n);  // every padding case, 0-4 blocks
+    for (size_t n : {1023u, 1024u, 1025u, 2047u, 4096u, 16385u, 100000u}) lengths.push_back(n);
+    for (uint32_t bits : {384u, 512u}) {
+        for (size_t length : lengths) {
+            const std::string data = RandomBytes(length, random());
+            const std::string expected =
+                digest(CxtHashSHA2::Compress512Portable, bits, data, nullptr);
+            for (const Path& path : paths) {
+                if (!path.available) continue;
+                ASSERT_EQ(digest(path.compress, bits, data, nullptr), expected)
+                    << path.name << ", SHA-" << bits << ", " << length << " bytes whole";
+                ASSERT_EQ(digest(path.compress, bits, data, &random), expected)
+                    << path.name << ", SHA-" << bits << ", " << length << " bytes in pieces";
+            }
+        }
+    }
 }
 
 TEST(Crc32Paths, SlicedAndFoldedEqualTheTableMethod) {

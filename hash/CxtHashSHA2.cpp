@@ -252,110 +252,6 @@ __attribute__((target("sha,sse4.1,ssse3"))) static void CompressShaNiBlocks(
 #endif
 
 #if defined(__x86_64__)
-// SHA-512 with its message schedule in vector registers, two words per step, worked out
-// beside the scalar rounds that consume it, and the rounds themselves using BMI2 rotates.
-__attribute__((target("avx2,bmi,bmi2"))) static void Compress512VectorBlocks(
-    uint64_t* state, const unsigned char* blocks, size_t count) {
-    const __m128i bswap = _mm_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL);
-    alignas(16) uint64_t wk[16];  // W + K of the next sixteen steps
-    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    __m128i x0, x1, x2, x3, x4, x5, x6, x7;
-
-#define ROTR_V(x, n) _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - (n)))
-#define SIGMA0_V(x) _mm_xor_si128(_mm_xor_si128(ROTR_V(x, 1), ROTR_V(x, 8)), _mm_srli_epi64(x, 7))
-#define SIGMA1_V(x) _mm_xor_si128(_mm_xor_si128(ROTR_V(x, 19), ROTR_V(x, 61)), _mm_srli_epi64(x, 6))
-    // Words t and t+1 from w[t-16..t-15] (xa), w[t-14..] (xb), w[t-8..] (xe), w[t-6..]
-    // (xf), w[t-2..t-1] (xh); the result replaces xa, and W + K goes to the ring.
-#define SCHEDULE(xa, xb, xe, xf, xh, t)                                          \
-    xa = _mm_add_epi64(_mm_add_epi64(xa, SIGMA0_V(_mm_alignr_epi8(xb, xa, 8))),  \
-                       _mm_add_epi64(_mm_alignr_epi8(xf, xe, 8), SIGMA1_V(xh))); \
-    _mm_store_si128(                                                             \
-        reinterpret_cast<__m128i*>(wk + ((t)&15)),                               \
-        _mm_add_epi64(xa, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kK512 + (t)))))
-    // Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and b ^ c of a step is a ^ b of the step
-    // before: each step leaves its a ^ b in the other of p and q. Ch adds disjoint parts.
-#define ROUND(a, b, c, d, e, f, g, h, t, prev, cur)                                        \
-    {                                                                                      \
-        const uint64_t t1 = h + (std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41)) + \
-                            ((e & f) + _andn_u64(e, g)) + wk[(t)&15];                      \
-        cur = a ^ b;                                                                       \
-        const uint64_t t2 =                                                                \
-            (std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39)) + (b ^ (cur & prev)); \
-        d += t1;                                                                           \
-        h = t1 + t2;                                                                       \
-    }
-    // Sixteen steps; with SCHEDULE, each pair of steps is followed by the words sixteen
-    // steps later, which take its place in the ring.
-#define SIXTEEN(t, SCHED)                          \
-    ROUND(a, b, c, d, e, f, g, h, (t) + 0, p, q);  \
-    ROUND(h, a, b, c, d, e, f, g, (t) + 1, q, p);  \
-    SCHED(x0, x1, x4, x5, x7, (t) + 16);           \
-    ROUND(g, h, a, b, c, d, e, f, (t) + 2, p, q);  \
-    ROUND(f, g, h, a, b, c, d, e, (t) + 3, q, p);  \
-    SCHED(x1, x2, x5, x6, x0, (t) + 18);           \
-    ROUND(e, f, g, h, a, b, c, d, (t) + 4, p, q);  \
-    ROUND(d, e, f, g, h, a, b, c, (t) + 5, q, p);  \
-    SCHED(x2, x3, x6, x7, x1, (t) + 20);           \
-    ROUND(c, d, e, f, g, h, a, b, (t) + 6, p, q);  \
-    ROUND(b, c, d, e, f, g, h, a, (t) + 7, q, p);  \
-    SCHED(x3, x4, x7, x0, x2, (t) + 22);           \
-    ROUND(a, b, c, d, e, f, g, h, (t) + 8, p, q);  \
-    ROUND(h, a, b, c, d, e, f, g, (t) + 9, q, p);  \
-    SCHED(x4, x5, x0, x1, x3, (t) + 24);           \
-    ROUND(g, h, a, b, c, d, e, f, (t) + 10, p, q); \
-    ROUND(f, g, h, a, b, c, d, e, (t) + 11, q, p); \
-    SCHED(x5, x6, x1, x2, x4, (t) + 26);           \
-    ROUND(e, f, g, h, a, b, c, d, (t) + 12, p, q); \
-    ROUND(d, e, f, g, h, a, b, c, (t) + 13, q, p); \
-    SCHED(x6, x7, x2, x3, x5, (t) + 28);           \
-    ROUND(c, d, e, f, g, h, a, b, (t) + 14, p, q); \
-    ROUND(b, c, d, e, f, g, h, a, (t) + 15, q, p); \
-    SCHED(x7, x0, x3, x4, x6, (t) + 30)
-#define NO_SCHEDULE(xa, xb, xe, xf, xh, t) (void)0
-
-    for (; count != 0; --count, blocks += 128) {
-        uint64_t p = b ^ c, q;
-#define LOAD(xi, i)                                                                             \
-    xi = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * (i))), \
-                          bswap);                                                               \
-    _mm_store_si128(                                                                            \
-        reinterpret_cast<__m128i*>(wk + 2 * (i)),                                               \
-        _mm_add_epi64(xi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kK512 + 2 * (i)))))
-        LOAD(x0, 0);
-        LOAD(x1, 1);
-        LOAD(x2, 2);
-        LOAD(x3, 3);
-        LOAD(x4, 4);
-        LOAD(x5, 5);
-        LOAD(x6, 6);
-        LOAD(x7, 7);
-#undef LOAD
-        SIXTEEN(0, SCHEDULE);
-        SIXTEEN(16, SCHEDULE);
-        SIXTEEN(32, SCHEDULE);
-        SIXTEEN(48, SCHEDULE);
-        SIXTEEN(64, NO_SCHEDULE);
-        a = state[0] += a;
-        b = state[1] += b;
-        c = state[2] += c;
-        d = state[3] += d;
-        e = state[4] += e;
-        f = state[5] += f;
-        g = state[6] += g;
-        h = state[7] += h;
-    }
-#undef ROTR_V
-#undef SIGMA0_V
-#undef SIGMA1_V
-#undef SCHEDULE
-#undef ROUND
-#undef SIXTEEN
-#undef NO_SCHEDULE
-}
-#endif
-
-#if defined(__x86_64__)
 // SHA-512 two blocks at a time: the message schedule of both in ymm registers (the first
 // block in the low lanes, the second in the high ones), worked out beside the rounds of the
 // first block, which leave W + K of both in a table; the rounds of the second block then
@@ -518,14 +414,6 @@ __attribute__((target("avx2,bmi,bmi2,avx512f,avx512vl"))) static void Compress51
 #undef PAIR_ADD_STATE
 #undef PAIR_BODY
 #endif
-
-void CxtHashSHA2::Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count) {
-#if defined(__x86_64__)
-    Compress512VectorBlocks(state, blocks, count);
-#else
-    Compress512Portable(state, blocks, count);
-#endif
-}
 
 void CxtHashSHA2::Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count) {
 #if defined(__x86_64__)

@@ -46,12 +46,9 @@ public:
     static void Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count);
     static void Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool ShaNiAvailable();
-    // SHA-512 with a vector message schedule (x86-64 with AVX2 and BMI2), one block at a
-    // time; Compress512Pairs has taken its place in Compress512Chosen.
-    static void Compress512Vector(uint64_t* state, const unsigned char* blocks, size_t count);
+    // SHA-512 two blocks at a time, both message schedules in ymm registers (x86-64 with
+    // AVX2 and BMI2, as VectorAvailable says); and that with AVX-512 F and VL rotates.
     static bool VectorAvailable();
-    // The same two blocks at a time, both schedules in ymm registers (AVX2 and BMI2, as
-    // VectorAvailable); and that with AVX-512 F and VL rotates in the schedule.
     static void Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count);
     static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
     static bool Avx512Available();

@@ -281,8 +281,6 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("SHA512path/buffer16K/portable", Sha512Path,
                                  CxtHashSHA2::Compress512Portable, true);
-    benchmark::RegisterBenchmark("SHA512path/buffer16K/vector", Sha512Path,
-                                 CxtHashSHA2::Compress512Vector, CxtHashSHA2::VectorAvailable());
     benchmark::RegisterBenchmark("SHA512path/buffer16K/pairs", Sha512Path,
                                  CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable());
     benchmark::RegisterBenchmark("SHA512path/buffer16K/avx512", Sha512Path,

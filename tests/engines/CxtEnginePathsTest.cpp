@@ -44,14 +44,6 @@ TEST(ShaInstructions, Sha256MatchesThePortableCompression) {
                                      CxtHashSHA2::Compress256Portable);
 }
 
-TEST(VectorSchedule, Sha512MatchesThePortableCompression) {
-    if (!CxtHashSHA2::VectorAvailable()) {
-        GTEST_SKIP() << "no AVX2 and BMI2 on this processor, or not an x86-64 build";
-    }
-    CompareCompressions<uint64_t, 8>(128, CxtHashSHA2::Compress512Vector,
-                                     CxtHashSHA2::Compress512Portable);
-}
-
 // The two-block paths, with odd counts leaving a block to run alone, and the state carried
 // from pair to pair.
 TEST(VectorSchedule, Sha512PairPathsMatchThePortableCompression) {
@@ -85,7 +77,6 @@ TEST(VectorSchedule, Sha512MessagesOnEveryPathMatchThePortableOne) {
     };
     const Path paths[] = {
         {"portable", CxtHashSHA2::Compress512Portable, true},
-        {"vector", CxtHashSHA2::Compress512Vector, CxtHashSHA2::VectorAvailable()},
         {"AVX2 pairs", CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable()},
         {"AVX-512 pairs", CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available()},
         {"chosen", CxtHashSHA2::Compress512Chosen(), true},

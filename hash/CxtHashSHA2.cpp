@@ -55,12 +55,28 @@ constexpr uint64_t kInit512[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6e
                                   0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
                                   0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
 
-inline uint32_t Rotr32(uint32_t x, int n) {
-    return std::rotr(x, n);
-}
-inline uint64_t Rotr64(uint64_t x, int n) {
-    return std::rotr(x, n);
-}
+// What SHA-256 and SHA-384/512 differ in: the word, the round constants and count, and
+// the rotations of the four sigma functions.
+struct Sha256Words {
+    using Word = uint32_t;
+    static constexpr int kRounds = 64;
+    static constexpr const Word* kK = kK256;
+    static Word Load(const unsigned char* p) { return CxtLoadBE32(p); }
+    static Word S0(Word x) { return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22); }
+    static Word S1(Word x) { return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25); }
+    static Word s0(Word x) { return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3); }
+    static Word s1(Word x) { return std::rotr(x, 17) ^ std::rotr(x, 19) ^ (x >> 10); }
+};
+struct Sha512Words {
+    using Word = uint64_t;
+    static constexpr int kRounds = 80;
+    static constexpr const Word* kK = kK512;
+    static Word Load(const unsigned char* p) { return CxtLoadBE64(p); }
+    static Word S0(Word x) { return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39); }
+    static Word S1(Word x) { return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41); }
+    static Word s0(Word x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
+    static Word s1(Word x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
+};
 }  // namespace
 
 // One step of either compression; the eight working values rotate their roles through
@@ -90,24 +106,23 @@ inline uint64_t Rotr64(uint64_t x, int n) {
     STEP(c, d, e, f, g, h, a, b, i + 14); \
     STEP(b, c, d, e, f, g, h, a, i + 15)
 
-void CxtHashSHA2::Compress256Portable(uint32_t* state, const unsigned char* blocks, size_t count) {
-#define S0_256(x) (Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22))
-#define S1_256(x) (Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25))
-#define s0_256(x) (Rotr32(x, 7) ^ Rotr32(x, 18) ^ ((x) >> 3))
-#define s1_256(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
-    for (; count != 0; --count, blocks += 64) {
-        uint32_t w[16];
-        for (int i = 0; i < 16; ++i) w[i] = CxtLoadBE32(blocks + 4 * i);
-        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+namespace {
+template <class Words>
+void CompressPortable(typename Words::Word* state, const unsigned char* blocks, size_t count) {
+    using Word = typename Words::Word;
+    for (; count != 0; --count, blocks += 16 * sizeof(Word)) {
+        Word w[16];
+        for (int i = 0; i < 16; ++i) w[i] = Words::Load(blocks + sizeof(Word) * i);
+        Word a = state[0], b = state[1], c = state[2], d = state[3];
+        Word e = state[4], f = state[5], g = state[6], h = state[7];
         // The schedule rolls in place over the sixteen words of w.
 #define FIRST(a, b, c, d, e, f, g, h, i) \
-    SHA2_STEP(S0_256, S1_256, a, b, c, d, e, f, g, h, kK256[i], w[i])
-#define NEXT(a, b, c, d, e, f, g, h, i)                                                \
-    w[(i)&15] += s1_256(w[((i)-2) & 15]) + w[((i)-7) & 15] + s0_256(w[((i)-15) & 15]); \
-    SHA2_STEP(S0_256, S1_256, a, b, c, d, e, f, g, h, kK256[i], w[(i)&15])
+    SHA2_STEP(Words::S0, Words::S1, a, b, c, d, e, f, g, h, Words::kK[i], w[i])
+#define NEXT(a, b, c, d, e, f, g, h, i)                                                      \
+    w[(i)&15] += Words::s1(w[((i)-2) & 15]) + w[((i)-7) & 15] + Words::s0(w[((i)-15) & 15]); \
+    SHA2_STEP(Words::S0, Words::S1, a, b, c, d, e, f, g, h, Words::kK[i], w[(i)&15])
         SHA2_SIXTEEN(FIRST, 0);
-        for (int i = 16; i < 64; i += 16) {
+        for (int i = 16; i < Words::kRounds; i += 16) {
             SHA2_SIXTEEN(NEXT, i);
         }
 #undef FIRST
@@ -121,46 +136,15 @@ void CxtHashSHA2::Compress256Portable(uint32_t* state, const unsigned char* bloc
         state[6] += g;
         state[7] += h;
     }
-#undef S0_256
-#undef S1_256
-#undef s0_256
-#undef s1_256
+}
+}  // namespace
+
+void CxtHashSHA2::Compress256Portable(uint32_t* state, const unsigned char* blocks, size_t count) {
+    CompressPortable<Sha256Words>(state, blocks, count);
 }
 
 void CxtHashSHA2::Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count) {
-#define S0_512(x) (Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39))
-#define S1_512(x) (Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41))
-#define s0_512(x) (Rotr64(x, 1) ^ Rotr64(x, 8) ^ ((x) >> 7))
-#define s1_512(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
-    for (; count != 0; --count, blocks += 128) {
-        uint64_t w[16];
-        for (int i = 0; i < 16; ++i) w[i] = CxtLoadBE64(blocks + 8 * i);
-        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-#define FIRST(a, b, c, d, e, f, g, h, i) \
-    SHA2_STEP(S0_512, S1_512, a, b, c, d, e, f, g, h, kK512[i], w[i])
-#define NEXT(a, b, c, d, e, f, g, h, i)                                                \
-    w[(i)&15] += s1_512(w[((i)-2) & 15]) + w[((i)-7) & 15] + s0_512(w[((i)-15) & 15]); \
-    SHA2_STEP(S0_512, S1_512, a, b, c, d, e, f, g, h, kK512[i], w[(i)&15])
-        SHA2_SIXTEEN(FIRST, 0);
-        for (int i = 16; i < 80; i += 16) {
-            SHA2_SIXTEEN(NEXT, i);
-        }
-#undef FIRST
-#undef NEXT
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
-    }
-#undef S0_512
-#undef S1_512
-#undef s0_512
-#undef s1_512
+    CompressPortable<Sha512Words>(state, blocks, count);
 }
 #undef SHA2_STEP
 #undef SHA2_SIXTEEN

@@ -47,6 +47,14 @@ struct Reference {
     void (*theirs)(const unsigned char*, size_t, unsigned char*);
 };
 
+// An engine with Init, Update and Final over one buffer.
+template <class Engine>
+void Ours(const unsigned char* p, size_t n, unsigned char* out) {
+    Engine engine;
+    engine.Init();
+    engine.Update(p, static_cast<uint32_t>(n));
+    engine.Final(out);
+}
 void OursCrc(const unsigned char* p, size_t n, unsigned char* out) {
     const uint32_t reg = ~CxtHashCRC32::Update(0xFFFFFFFFu, p, n);
     std::memcpy(out, &reg, 4);
@@ -55,20 +63,8 @@ void ZlibCrc(const unsigned char* p, size_t n, unsigned char* out) {
     const uint32_t reg = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
     std::memcpy(out, &reg, 4);
 }
-void OursMd4(const unsigned char* p, size_t n, unsigned char* out) {
-    CxtHashMD4 md4;
-    md4.Init();
-    md4.Update(p, static_cast<uint32_t>(n));
-    md4.Final(out);
-}
 void SslMd4(const unsigned char* p, size_t n, unsigned char* out) {
     MD4(p, n, out);
-}
-void OursSha1(const unsigned char* p, size_t n, unsigned char* out) {
-    CxtHashSHA1 sha1;
-    sha1.Init();
-    sha1.Update(p, static_cast<uint32_t>(n));
-    sha1.Final(out);
 }
 void SslSha1(const unsigned char* p, size_t n, unsigned char* out) {
     SHA1(p, n, out);
@@ -89,19 +85,8 @@ void SslSha384(const unsigned char* p, size_t n, unsigned char* out) {
 void SslSha512(const unsigned char* p, size_t n, unsigned char* out) {
     SHA512(p, n, out);
 }
-void OursGost(const unsigned char* p, size_t n, unsigned char* out) {
-    CxtHashGOST gost;
-    gost.Init();
-    gost.Update(p, static_cast<uint32_t>(n));
-    gost.Final(out);
-}
 void RhashGost(const unsigned char* p, size_t n, unsigned char* out) {
     rhash_msg(RHASH_GOST94, p, n, out);
-}
-void OursMd2(const unsigned char* p, size_t n, unsigned char* out) {
-    CxtHashMD2 md2;
-    md2.Update(p, static_cast<uint32_t>(n));
-    md2.Final(out);
 }
 
 void BufferBench(benchmark::State& state,
@@ -202,9 +187,9 @@ struct Algo {
 
 const Algo kAlgos[] = {
     {"CRC32", CXT_ALGO_CRC32, 0, 4, OursCrc, ZlibCrc, "zlib", FileZlib},
-    {"MD4", CXT_ALGO_MD4, 0, 16, OursMd4, SslMd4, "OpenSSL",
+    {"MD4", CXT_ALGO_MD4, 0, 16, Ours<CxtHashMD4>, SslMd4, "OpenSSL",
      FileOpenSsl<MD4_CTX, MD4_Init, MD4_Update, MD4_Final>},
-    {"SHA1", CXT_ALGO_SHA1, 0, 20, OursSha1, SslSha1, "OpenSSL",
+    {"SHA1", CXT_ALGO_SHA1, 0, 20, Ours<CxtHashSHA1>, SslSha1, "OpenSSL",
      FileOpenSsl<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>},
     {"SHA256", CXT_ALGO_SHA2, 1, 32, OursSha2<256>, SslSha256, "OpenSSL",
      FileOpenSsl<SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>},
@@ -212,8 +197,8 @@ const Algo kAlgos[] = {
      FileOpenSsl<SHA512_CTX, SHA384_Init, SHA384_Update, SHA384_Final>},
     {"SHA512", CXT_ALGO_SHA2, 3, 64, OursSha2<512>, SslSha512, "OpenSSL",
      FileOpenSsl<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>},
-    {"GOST", CXT_ALGO_GOST, 0, 32, OursGost, RhashGost, "librhash", FileRhash},
-    {"MD2", CXT_ALGO_MD2, 0, 16, OursMd2, nullptr, nullptr, nullptr},
+    {"GOST", CXT_ALGO_GOST, 0, 32, Ours<CxtHashGOST>, RhashGost, "librhash", FileRhash},
+    {"MD2", CXT_ALGO_MD2, 0, 16, Ours<CxtHashMD2>, nullptr, nullptr, nullptr},
 };
 
 // Each SHA-512 compression path on its own, over the blocks of the buffer, so that a

@@ -64,7 +64,8 @@ Run SearchOnce(const QString& folder) {
     QCoreApplication::processEvents();
     run.longestStallMs = std::max(0.0, static_cast<double>(longestGapNs) / 1e6 - 1.0);
     run.rows = dialog.Model().rowCount();
-    run.status = dialog.findChild<QWidget*>(QStringLiteral("IDC_STATUS"))->property("text").toString();
+    run.status =
+        dialog.findChild<QWidget*>(QStringLiteral("IDC_STATUS"))->property("text").toString();
     dialog.done(0);
     return run;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +152,8 @@ TEST(DialogSearch, FullSearchReportsAndListsEveryFile) {
     EXPECT_TRUE(driver.folder->isEnabled());
     EXPECT_TRUE(driver.dialog.ProgressTimerActive());
     EXPECT_EQ(driver.status->text(), QStringLiteral("..."));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
     ASSERT_TRUE(WaitUntil([&] { return !answerer.Boxes().empty() && driver.ButtonsEnabled(); }));
     ASSERT_EQ(answerer.Boxes().size(), 1u);
@@ -159,6 +163,8 @@ TEST(DialogSearch, FullSearchReportsAndListsEveryFile) {
     EXPECT_EQ(driver.status->text(), Status(IDS_FINISHED, 5, 9));
     EXPECT_FALSE(driver.dialog.ProgressTimerActive());
     EXPECT_FALSE(driver.dialog.WorkerRunning());
+    // The wait cursor went with the worker.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     const std::string root = tree.dir.Str() + "/";
     const std::vector<Row> expected{
@@ -354,6 +360,7 @@ TEST(DialogQuit, EscapeOrTheCloseBoxDuringASearchStopsTheWorkerFirst) {
         EXPECT_FALSE(driver->dialog.WorkerRunning());
         EXPECT_FALSE(driver->dialog.ProgressTimerActive());
         EXPECT_LT(driver->dialog.Search().m_fileCount.load(), kLongFiles);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // Whatever was still queued for the dialog shows no box.
         QCoreApplication::sendPostedEvents(&driver->dialog);
         EXPECT_TRUE(answerer.Boxes().empty());
@@ -371,6 +378,7 @@ TEST(DialogQuit, DialogDestroyedDuringASearchWaitsForTheWorker) {
     // freed memory (ASan sees to the rest).
     driver.reset();
     QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(DialogSearch, WorkerThatCannotStartLeavesTheDialogUsable) {
@@ -385,6 +393,7 @@ TEST(DialogSearch, WorkerThatCannotStartLeavesTheDialogUsable) {
     EXPECT_FALSE(driver.dialog.ProgressTimerActive());
     EXPECT_FALSE(driver.dialog.WorkerRunning());
     EXPECT_EQ(driver.Rows(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QCoreApplication::sendPostedEvents(&driver.dialog);
     EXPECT_TRUE(answerer.Boxes().empty());
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
+#include <algorithm>
 #include <system_error>
 
 #include "CAboutDlg.h"
@@ -103,6 +105,8 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
 
     m_progressTimer.setInterval(kProgressPeriod);
     connect(&m_progressTimer, &QTimer::timeout, this, &CPairvexDlg::OnTimer);
+    m_rowsTimer.setInterval(kRowsPeriod);
+    connect(&m_rowsTimer, &QTimer::timeout, this, &CPairvexDlg::DrainPendingRows);
 
     m_folder->setFocus();
 }
@@ -146,10 +150,6 @@ bool CPairvexDlg::event(QEvent* event) {
         OnSearchDone();
         return true;
     }
-    if (event->type() == WM_ROWS_READY) {
-        DrainPendingRows();
-        return true;
-    }
     return QDialog::event(event);
 }
 
@@ -185,8 +185,10 @@ void CPairvexDlg::OnSearchStart() {
     m_progressTimer.start();
     EnableSearchButtons(false);
     m_folderText = folder;
+    m_rowsTimer.start(kRowsPeriod);
     if (!StartWorker()) {
         // No worker means no end message: undo the start so the dialog stays usable.
+        m_rowsTimer.stop();
         m_progressTimer.stop();
         m_model->ShowEntries(m_search.Entries());
         EnableSearchButtons(true);
@@ -219,14 +221,8 @@ std::string CPairvexDlg::FolderText() {
 }
 
 void CPairvexDlg::AddEntryRow(const FileEntry& entry) {
-    bool first;
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        first = m_pending.empty();
-        m_pending.push_back(entry);
-    }
-    // One notice per batch: the list catches up with every row handed over so far.
-    if (first) QCoreApplication::postEvent(this, new QEvent(WM_ROWS_READY));
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    m_pending.push_back(entry);
 }
 
 void CPairvexDlg::DrainPendingRows() {
@@ -235,7 +231,14 @@ void CPairvexDlg::DrainPendingRows() {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         batch.swap(m_pending);
     }
+    if (batch.empty()) return;
+    QElapsedTimer cost;
+    cost.start();
     m_model->AppendRows(std::move(batch));
+    // Laid out now rather than on the view's own later pass, so the cost is known here.
+    m_resultList->doItemsLayout();
+    m_rowsTimer.setInterval(static_cast<int>(
+        std::clamp<qint64>(cost.elapsed() * kRowsCostFactor, kRowsPeriod, kRowsMaxPeriod)));
 }
 
 void CPairvexDlg::ClearResults() {
@@ -250,6 +253,7 @@ void CPairvexDlg::ClearResults() {
 void CPairvexDlg::EndWorker() {
     if (!m_worker.joinable()) return;
     m_worker.join();
+    m_rowsTimer.stop();
     // The entry list is this thread's again: show it instead of the copies.
     DrainPendingRows();
     m_model->ShowEntries(m_search.Entries());

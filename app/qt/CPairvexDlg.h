@@ -1,7 +1,7 @@
 // The main dialog: folder field, search, result list, export and quit. It owns the search
 // and is the search's host: the walk runs on a worker thread and reaches the dialog only
 // through FolderText and AddEntryRow, neither of which touches a widget or waits for this
-// thread.
+// thread: rows wait in a locked hand-off list that this thread empties on a short timer.
 #pragma once
 
 #include <QDialog>
@@ -30,9 +30,15 @@ class CPairvexDlg : public QDialog, public SearchHost {
 public:
     static constexpr QEvent::Type WM_SEARCH_START = static_cast<QEvent::Type>(5028);
     static constexpr QEvent::Type WM_SEARCH_DONE = static_cast<QEvent::Type>(5029);
-    // Posted by the worker when rows wait in the hand-off list and none was waiting.
-    static constexpr QEvent::Type WM_ROWS_READY = static_cast<QEvent::Type>(5030);
     static constexpr int kProgressPeriod = 1000;  // ms
+    // How often the list takes the rows the worker handed over. Each batch costs the view
+    // a pass over all its rows, so batches are paced rather than taken as they come: the
+    // wait before the next one is kRowsCostFactor times what the last one cost, within
+    // these bounds. The view then spends at most about a fifth of this thread's time on
+    // new rows, however long the list grows.
+    static constexpr int kRowsPeriod = 50;      // ms
+    static constexpr int kRowsMaxPeriod = 500;  // ms
+    static constexpr int kRowsCostFactor = 4;
     static constexpr const char* kCaption = "Pairvex - Chercheur de fichiers doublons";
 
     // Starts a thread on a function. Throws std::system_error when no thread can be had,
@@ -101,6 +107,7 @@ private:
     QPushButton* m_quit = nullptr;
     QMenu* m_systemMenu = nullptr;
     QTimer m_progressTimer;
+    QTimer m_rowsTimer;
 
     // The folder text the worker walks, taken on this thread before it starts.
     std::string m_folderText;

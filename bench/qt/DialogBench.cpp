@@ -24,7 +24,9 @@
 namespace {
 struct Run {
     double seconds = 0;
-    double longestStallMs = 0;
+    double longestStallMs = 0;  // while the worker ran and rows arrived
+    double stallAtMs = 0;       // when it ended, from the press
+    double endStallMs = 0;      // the last gap: the worker waited for, the box made
     int rows = 0;
     QString status;
 };
@@ -40,19 +42,26 @@ Run SearchOnce(const QString& folder) {
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;
+    qint64 longestGapEndNs = 0;
     bool ended = false;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         if (ended) return;
-        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        const qint64 gap = sinceTick.nsecsElapsed();
         sinceTick.start();
         // The box that ends the search: the time is taken, the box closed.
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            run.endStallMs = std::max(0.0, static_cast<double>(gap) / 1e6 - 1.0);
             run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             ended = true;
             box->button(QMessageBox::Ok)->click();
             loop.quit();
+            return;
+        }
+        if (gap > longestGapNs) {
+            longestGapNs = gap;
+            longestGapEndNs = clock.nsecsElapsed();
         }
     });
     clock.start();
@@ -63,6 +72,7 @@ Run SearchOnce(const QString& folder) {
     // The box's own loop returns to the dialog's handler, which writes the totals.
     QCoreApplication::processEvents();
     run.longestStallMs = std::max(0.0, static_cast<double>(longestGapNs) / 1e6 - 1.0);
+    run.stallAtMs = static_cast<double>(longestGapEndNs) / 1e6;
     run.rows = dialog.Model().rowCount();
     run.status =
         dialog.findChild<QWidget*>(QStringLiteral("IDC_STATUS"))->property("text").toString();
@@ -83,8 +93,11 @@ int main(int argc, char** argv) {
     double best = 0, worstStall = 0;
     for (int i = 0; i < runs; ++i) {
         const Run run = SearchOnce(folder);
-        std::printf("run %d: %.3f s, longest UI stall %.1f ms, %d rows\n  %s\n", i + 1, run.seconds,
-                    run.longestStallMs, run.rows, run.status.toStdString().c_str());
+        std::printf(
+            "run %d: %.3f s, longest UI stall %.1f ms (ending %.0f ms after the press), "
+            "at the end %.1f ms, %d rows\n  %s\n",
+            i + 1, run.seconds, run.longestStallMs, run.stallAtMs, run.endStallMs, run.rows,
+            run.status.toStdString().c_str());
         best = i == 0 ? run.seconds : std::min(best, run.seconds);
         worstStall = std::max(worstStall, run.longestStallMs);
     }

@@ -20,9 +20,13 @@ QString Text(int id) {
     return QString::fromStdString(StringTable::Load(id));
 }
 
-// Fills the save dialog with a path and accepts it, noting how the dialog was set up.
+// Types a name relative to a folder into the save dialog and accepts it, noting how the
+// dialog was set up.
 struct SaveAs {
-    explicit SaveAs(std::string target) : path(std::move(target)) {}
+    SaveAs(std::string inFolder, std::string typed)
+        : folder(std::move(inFolder)), name(std::move(typed)), path(folder + "/" + name) {}
+    std::string folder;
+    std::string name;
     std::string path;
     bool overwritePrompt = true;
     QString filter;
@@ -36,7 +40,12 @@ struct SaveAs {
             overwritePrompt = !files->testOption(QFileDialog::DontConfirmOverwrite);
             filter = files->nameFilters().join(QLatin1Char(';'));
             suffix = files->defaultSuffix();
-            files->selectFile(QString::fromStdString(path));
+            files->setDirectory(QString::fromStdString(folder));
+            // Typed as a user would: the dialog ignores selectFile while its name field has
+            // the focus.
+            auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(field, nullptr);
+            field->setText(QString::fromStdString(name));
             static_cast<QDialog*>(files)->accept();  // public in the base
         };
     }
@@ -103,7 +112,7 @@ TEST(DialogExport, WritesTheSearchAsTheExportDoes) {
         SCOPED_TRACE(c.name);
         const std::string path = out.Str() + "/" + c.name;
         if (c.before != nullptr) out.Write(c.name, c.before);
-        SaveAs save{path};
+        SaveAs save(out.Str(), c.name);
         const size_t boxes = answerer.Boxes().size();
         Export(dialog, answerer, save);
         ASSERT_EQ(answerer.Boxes().size(), boxes + 1);
@@ -130,7 +139,7 @@ TEST(DialogExport, BeforeAnySearchWritesTheHeaderAloneAndCancelWritesNothing) {
     dialog.show();
     ModalAnswerer answerer;
 
-    SaveAs save{out.Str() + "/vide.txt"};
+    SaveAs save(out.Str(), "vide.txt");
     Export(dialog, answerer, save);
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].text, Text(IDS_EXPORT_DONE));

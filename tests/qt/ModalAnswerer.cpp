@@ -44,9 +44,7 @@ void ModalAnswerer::Poll() {
     QWidget* window = QApplication::activeModalWidget();
     // The main dialog itself may run modally; only what it opens is answered.
     if (window == nullptr || qobject_cast<CPairvexDlg*>(window) != nullptr) return;
-    // A window answered but not yet gone (its event loop has still to return).
-    if (window == m_answered && !window->isVisible()) return;
-    m_answered = window;
+    if (window == m_inHand) return;
 
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
         Box seen;
@@ -66,7 +64,14 @@ void ModalAnswerer::Poll() {
         }
         return;
     }
-    Answer answer = std::move(m_answers.front());
+    m_inHand = window;
+    QMetaObject::invokeMethod(
+        &m_timer,
+        [this, answer = std::move(m_answers.front()), target = QPointer<QWidget>(window)] {
+            if (target) answer(target);
+            // Answered: should the window still be up, it is met again as a new one.
+            m_inHand = nullptr;
+        },
+        Qt::QueuedConnection);
     m_answers.pop_front();
-    answer(window);
 }

@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -53,5 +54,8 @@ private:
     std::deque<Answer> m_answers;
     std::vector<Box> m_boxes;
     int m_unexpected = 0;
-    QWidget* m_answered = nullptr;
+    // The window whose answer is queued or running. Answers run from the event loop, not
+    // inside the timer, so a window an answer opens in turn (a warning of the file dialog)
+    // is watched too.
+    QPointer<QWidget> m_inHand;
 };

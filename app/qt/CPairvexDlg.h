@@ -34,11 +34,11 @@ public:
     // How often the list takes the rows the worker handed over. Each batch costs the view
     // a pass over all its rows, so batches are paced rather than taken as they come: the
     // wait before the next one is kRowsCostFactor times what the last one cost, within
-    // these bounds. The view then spends at most about a fifth of this thread's time on
-    // new rows, however long the list grows.
-    static constexpr int kRowsPeriod = 50;      // ms
+    // these bounds. So the view spends about a ninth of this thread's time on new rows
+    // until the wait reaches its upper bound, with lists of several hundred thousand rows.
+    static constexpr int kRowsPeriod = 100;     // ms
     static constexpr int kRowsMaxPeriod = 500;  // ms
-    static constexpr int kRowsCostFactor = 4;
+    static constexpr int kRowsCostFactor = 8;
     static constexpr const char* kCaption = "Pairvex - Chercheur de fichiers doublons";
 
     // Starts a thread on a function. Throws std::system_error when no thread can be had,

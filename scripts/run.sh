@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Linux programs and starts the desktop program (the command-line companion's
-# help where there is no desktop program yet).
+# Builds the Linux programs and starts the desktop program, build/native/app/qt/pairvex
+# (the command-line companion's help where the desktop program is not built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock-dev
           g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
           wine wine32:i386 wine64
-          qt6-base-dev libgl-dev libcli11-dev
+          qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
           xvfb xauth)
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash)

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A search of 200,000 small files through the desktop program's dialog (off screen),
+# beside `pairvex-cli scan -q -o /dev/null` of the same tree, warm cache; and the longest
+# stall of the dialog's user-interface thread while the rows arrive.
+# Targets: the dialog at most 1.1 times the command line's time; no stall of 100 ms.
+#
+# usage: bench/qt/compare.sh [BUILD_DIR] [TREE_DIR] [RUNS]
+#   BUILD_DIR  a -DPAIRVEX_BENCH=ON Release build (default build/bench)
+#   TREE_DIR   where the tree is made, kept between runs (default /tmp/pairvex-qt-bench-tree)
+#   RUNS       timed runs of each (default 5)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/bench}
+tree=${2:-/tmp/pairvex-qt-bench-tree}
+runs=${3:-5}
+dialog=$build/bench/qt/qt_dialog_bench
+cli=$build/cli/pairvex-cli
+for program in "$dialog" "$cli"; do
+    [[ -x $program ]] || { echo "build $program first" >&2; exit 1; }
+done
+
+if [[ ! -f $tree.complete ]]; then
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    # 500 folders of 400 files, 0 to 2 KiB each, about one in five a copy of another.
+    python3 - "$tree" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rng = random.Random(6)
+made = []
+for d in range(500):
+    folder = os.path.join(root, "d%03d" % d)
+    os.makedirs(folder)
+    for f in range(400):
+        if made and rng.random() < 0.2:
+            data = rng.choice(made)
+        else:
+            data = rng.randbytes(rng.randint(0, 2048))
+            made.append(data)
+        with open(os.path.join(folder, "f%03d.bin" % f), "wb") as out:
+            out.write(data)
+PY
+    touch "$tree.complete"
+fi
+echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sh --apparent-size "$tree" | cut -f1)"
+
+# Best of RUNS after one warm-up, for each.
+"$cli" scan -q -o /dev/null "$tree"
+cli_times=()
+for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    "$cli" scan -q -o /dev/null "$tree"
+    end=$(date +%s%N)
+    cli_times+=("$(awk -v ns=$((end - start)) 'BEGIN {printf "%.3f", ns / 1e9}')")
+    echo "pairvex-cli scan: ${cli_times[-1]} s"
+done
+best_cli=$(printf '%s\n' "${cli_times[@]}" | sort -g | head -1)
+
+out=$("$dialog" "$tree" $((runs + 1)) | tee /dev/stderr)
+# The dialog's first run is its warm-up.
+best_dialog=$(echo "$out" | awk '/^run / && $2 != "1:" {print $3}' | sort -g | head -1)
+stall=$(echo "$out" | awk '/^dialog:/ {print $(NF-1)}')
+
+awk -v cli="$best_cli" -v dlg="$best_dialog" -v stall="$stall" 'BEGIN {
+    printf "\n%-28s %10s %10s\n", "", "measured", "target"
+    printf "%-28s %9.3fs %10s\n", "pairvex-cli scan (best)", cli, ""
+    printf "%-28s %9.3fs %10s\n", "dialog search (best)", dlg, ""
+    printf "%-28s %9.2fx %10s\n", "dialog / command line", dlg / cli, "<= 1.10x"
+    printf "%-28s %8.1fms %10s\n", "longest UI stall", stall, "< 100ms"
+}'

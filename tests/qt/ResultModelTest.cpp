@@ -1,0 +1,173 @@
+// The result list's model: columns, texts, alignment, names in any encoding, and the
+// hand-over from copied rows to the search's own entry list.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <vector>
+
+#include "CResultModel.h"
+#include "QtTestUtil.h"
+
+namespace {
+FileEntry Entry(int32_t id, std::string folder, std::string name, int64_t size, std::string hash) {
+    FileEntry entry;
+    entry.groupId = id;
+    entry.folder = std::move(folder);
+    entry.fileName = std::move(name);
+    entry.size = size;
+    entry.hash = std::move(hash);
+    return entry;
+}
+
+const char kHashA[] = "900150983cd24fb0d6963f7d28e17f72";
+
+Qt::Alignment Alignment(const QVariant& value) {
+    return Qt::Alignment(value.toInt());
+}
+}  // namespace
+
+TEST(ResultModel, HasFiveColumnsWithTheirHeadersAlignmentAndWidths) {
+    CResultModel model;
+    ASSERT_EQ(model.columnCount(), 5);
+    struct Column {
+        const char* header;
+        Qt::Alignment horizontal;
+        int width;
+    };
+    const Column expected[] = {
+        {"Id", Qt::AlignRight, 45},      {"Dossier", Qt::AlignLeft, 100},
+        {"Fichier", Qt::AlignLeft, 195}, {"Taille", Qt::AlignRight, 70},
+        {"Hash", Qt::AlignLeft, 210},
+    };
+    std::vector<FileEntry> rows{Entry(0, "/d/", "f", 3, kHashA)};
+    model.AppendRows(std::move(rows));
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString().toStdString(),
+                  expected[column].header);
+        EXPECT_EQ(Alignment(model.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole)) &
+                      Qt::AlignHorizontal_Mask,
+                  expected[column].horizontal);
+        EXPECT_EQ(Alignment(model.data(model.index(0, column), Qt::TextAlignmentRole)) &
+                      Qt::AlignHorizontal_Mask,
+                  expected[column].horizontal);
+        EXPECT_EQ(CResultModel::kColumnWidths[column], expected[column].width);
+        // Rows are read, never edited.
+        EXPECT_FALSE(model.flags(model.index(0, column)) & Qt::ItemIsEditable);
+    }
+    EXPECT_FALSE(model.headerData(5, Qt::Horizontal).isValid());
+    EXPECT_FALSE(model.headerData(0, Qt::Vertical).isValid());
+}
+
+TEST(ResultModel, ShowsEachFieldAsText) {
+    struct Case {
+        FileEntry entry;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {Entry(0, "/data/", "a.txt", 3, kHashA), {"0", "/data/", "a.txt", "3", kHashA}},
+        // A failed digest and an unreadable size.
+        {Entry(-1, "/data/", "fifo", -1, "Error"), {"-1", "/data/", "fifo", "-1", "Error"}},
+        // Sizes past 32 bits, and an empty file.
+        {Entry(7, "/big/", "disk.img", 5000000000LL, kHashA),
+         {"7", "/big/", "disk.img", "5000000000", kHashA}},
+        {Entry(123456, "/e/", "empty", 0, kHashA), {"123456", "/e/", "empty", "0", kHashA}},
+    };
+    CResultModel model;
+    std::vector<FileEntry> rows;
+    for (const Case& c : cases) rows.push_back(c.entry);
+    model.AppendRows(std::move(rows));
+    ASSERT_EQ(model.rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            SCOPED_TRACE(::testing::Message() << row << "," << column);
+            EXPECT_EQ(Cell(model, row, column), cases[row].cells[static_cast<size_t>(column)]);
+        }
+    }
+    EXPECT_FALSE(model.data(model.index(4, 0)).isValid());
+}
+
+TEST(ResultModel, ShowsNamesInTheFileSystemEncodingAndKeepsTheirBytes) {
+    // "été" in UTF-8, and a name whose byte 0xE9 is no UTF-8 at all.
+    const std::string utf8Folder =
+        "/donn\xC3\xA9"
+        "es/";
+    const std::string utf8Name = "\xC3\xA9t\xC3\xA9.txt";
+    const std::string latin1Name = "caf\xE9.txt";
+    CResultModel model;
+    std::vector<FileEntry> rows{Entry(0, utf8Folder, utf8Name, 1, kHashA),
+                                Entry(1, utf8Folder, latin1Name, 1, kHashA)};
+    model.AppendRows(std::move(rows));
+
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString::fromUtf8("/donn\u00e9es/"));
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString::fromUtf8("\u00e9t\u00e9.txt"));
+    // The stray byte is shown as a replacement, and the rest of the name survives.
+    const QString shown = model.data(model.index(1, 2)).toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("caf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".txt"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(QChar::ReplacementCharacter))) << shown.toStdString();
+    // Encoding the shown name back gives the file system's bytes for the good name.
+    EXPECT_EQ(QFile::encodeName(model.data(model.index(0, 2)).toString()).toStdString(), utf8Name);
+    // The rows keep the bytes as they came.
+    EXPECT_EQ(model.Row(1).fileName, latin1Name);
+    EXPECT_EQ(model.Row(0).folder, utf8Folder);
+}
+
+TEST(ResultModel, AppendsBatchesAfterTheRowsShown) {
+    CResultModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    std::vector<FileEntry> first{Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA)};
+    std::vector<FileEntry> second{Entry(0, "/d/", "c", 1, kHashA)};
+    model.AppendRows(std::move(first));
+    model.AppendRows({});
+    model.AppendRows(std::move(second));
+
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(Cell(model, 0, 2), "a");
+    EXPECT_EQ(Cell(model, 1, 2), "b");
+    EXPECT_EQ(Cell(model, 2, 2), "c");
+    // One notice per batch, naming where its rows landed; none for an empty batch.
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 1);
+    EXPECT_EQ(inserted[1][1].toInt(), 2);
+    EXPECT_EQ(inserted[1][2].toInt(), 2);
+}
+
+TEST(ResultModel, HandsOverToTheEntryListAndClears) {
+    std::vector<FileEntry> entries{Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 2, kHashA),
+                                   Entry(0, "/d/", "c", 1, kHashA)};
+    CResultModel model;
+    std::vector<FileEntry> copies{entries[0]};
+    model.AppendRows(std::move(copies));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    // The entry list holds the row shown and two more, which arrive as inserted rows.
+    model.ShowEntries(entries);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(Cell(model, 2, 2), "c");
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_EQ(inserted[0][2].toInt(), 2);
+    EXPECT_EQ(reset.count(), 0);
+    // The model reads the entry list itself now: copies handed over later are ignored.
+    std::vector<FileEntry> late{Entry(5, "/x/", "late", 1, kHashA)};
+    model.AppendRows(std::move(late));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(&model.Row(1), &entries[1]);
+
+    model.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(reset.count(), 1);
+
+    // A list shorter than the rows shown is shown afresh.
+    std::vector<FileEntry> many{Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA)};
+    model.AppendRows(std::move(many));
+    const std::vector<FileEntry> one{Entry(0, "/o/", "only", 1, kHashA)};
+    model.ShowEntries(one);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(Cell(model, 0, 2), "only");
+    EXPECT_EQ(reset.count(), 2);
+}

@@ -174,6 +174,9 @@ void CPairvexDlg::OnSearch() {
 }
 
 void CPairvexDlg::OnSearchStart() {
+    // A second press can be queued before the first start disables the button: a search
+    // already under way is never restarted (it would be cleared under its worker).
+    if (m_worker.joinable()) return;
     const std::string folder = FolderFieldText();
     if (!DuplicateSearch::IsFolder(folder)) {
         CMessageBox::Show(this, StringTable::Load(IDS_INVALID_FOLDER), CMessageBox::Kind::kNotice);

@@ -235,6 +235,27 @@ TEST(DialogSearch, RefusedFolderChangesNothingElse) {
     EXPECT_EQ(answerer.Unexpected(), 0);
 }
 
+TEST(DialogSearch, StartQueuedWhileASearchRunsIsIgnored) {
+    Driver driver;
+    ModalAnswerer answerer;
+    driver.folder->setText(QString::fromStdString(LongFolder().Str()));
+    // A quick double click: both presses post a start before the first is handled.
+    driver.search->click();
+    driver.search->click();
+    QCoreApplication::sendPostedEvents(&driver.dialog, CPairvexDlg::WM_SEARCH_START);
+    // The second start neither waited for the first search nor reset it: the first is still
+    // under way, and its rows and counts keep growing from where they were.
+    EXPECT_TRUE(driver.dialog.WorkerRunning());
+    EXPECT_LT(driver.dialog.Search().m_fileCount.load(), kLongFiles);
+    ASSERT_TRUE(WaitUntil([&] { return driver.Rows() >= 2; }));
+    const int32_t files = driver.dialog.Search().m_fileCount.load();
+    ASSERT_TRUE(WaitUntil([&] { return driver.dialog.Search().m_fileCount.load() > files; }));
+    EXPECT_EQ(Cell(driver.dialog.Model(), 0, 2), "big1000.bin");
+    EXPECT_TRUE(driver.ButtonsDisabled());
+    EXPECT_TRUE(answerer.Boxes().empty());
+    EXPECT_EQ(answerer.Unexpected(), 0);
+}
+
 TEST(DialogSearch, SecondSearchStartsFromNothing) {
     SmallTree first;
     TempDir second;

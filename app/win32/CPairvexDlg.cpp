@@ -145,6 +145,8 @@ void CPairvexDlg::OnSearch() {
 }
 
 LRESULT CPairvexDlg::OnSearchStart(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    // A start that was queued twice must not run a second worker on the same search.
+    if (m_worker.Running()) return 0;
     if (!DuplicateSearch::IsFolder(ItemText(IDC_FOLDER))) {
         CMessageBox::Show(m_hWnd, CResString::Load(IDS_INVALID_FOLDER), MB_OK);
         return 0;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "AnsiText.h"
+#include "CPairvexDlg.h"
 #include "DialogDriver.h"
 #include "TempDir.h"
 #include "resource.h"
@@ -417,6 +418,21 @@ TEST(Dialog, ClosingDuringASearchWaitsForTheWorker) {
         EXPECT_FALSE(driver.WorkerRunningAtClose());
         EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(kLongFiles));
     }
+}
+
+TEST(Dialog, StartQueuedWhileASearchRunsIsIgnored) {
+    DialogDriver driver;
+    driver.SetFolder(LongFolder().Str());
+    // Two starts queued before the first is handled: one search, one worker.
+    PostMessageA(driver.Dialog(), CPairvexDlg::WM_SEARCH_START, 0, 0);
+    PostMessageA(driver.Dialog(), CPairvexDlg::WM_SEARCH_START, 0, 0);
+    ASSERT_TRUE(driver.WaitUntil([&] { return driver.RowCount() >= 3; }));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(driver.Cell(row, 2), "big" + std::to_string(1000 + row) + ".bin") << row;
+    driver.PostKey(IDC_FOLDER, VK_ESCAPE);
+    ASSERT_TRUE(driver.WaitClosed());
+    EXPECT_FALSE(driver.WorkerRunningAtClose());
+    EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(kLongFiles));
 }
 
 TEST(Dialog, AboutBoxFromTheSystemMenu) {

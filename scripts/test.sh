@@ -17,5 +17,9 @@ cmake --build build/win32 -j "$jobs"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/pairvex-wine.XXXXXX)}"
 wineboot -i >/dev/null 2>&1 || true
+# One server for the whole run: a server that winds down between two test programs can
+# drop the next one as it connects ("wine client error ... Connection reset by peer").
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # The dialog's own tests need a display; everything else ignores it.
 (cd build/win32 && xvfb-run -a ctest --output-on-failure -j 1)

@@ -16,10 +16,11 @@ cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build build/win32 -j "$jobs"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/pairvex-wine.XXXXXX)}"
-wineboot -i >/dev/null 2>&1 || true
-# One server for the whole run: a server that winds down between two test programs can
-# drop the next one as it connects ("wine client error ... Connection reset by peer").
-wineserver -p
+# One server for the whole run, started before anything else uses the prefix: a server
+# that winds down between two test programs can drop the next one as it connects ("wine
+# client error ... Connection reset by peer"). A server already running is kept.
+wineserver -p 2>/dev/null || pgrep -u "$(id -u)" -f wineserver >/dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineboot -i >/dev/null 2>&1 || true
 # The dialog's own tests need a display; everything else ignores it.
 (cd build/win32 && xvfb-run -a ctest --output-on-failure -j 1)

@@ -18,9 +18,10 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/pairvex-wine.XXXXXX)}"
 # One server for the whole run, started before anything else uses the prefix: a server
 # that winds down between two test programs can drop the next one as it connects ("wine
-# client error ... Connection reset by peer"). A server already running is kept.
-wineserver -p 2>/dev/null || pgrep -u "$(id -u)" -f wineserver >/dev/null
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# client error ... Connection reset by peer"). A server already running is left alone.
+if wineserver -p 2>/dev/null; then
+    trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+fi
 wineboot -i >/dev/null 2>&1 || true
 # The dialog's own tests need a display; everything else ignores it.
 (cd build/win32 && xvfb-run -a ctest --output-on-failure -j 1)

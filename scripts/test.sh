@@ -16,12 +16,15 @@ cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build build/win32 -j "$jobs"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$(mktemp -d /tmp/pairvex-wine.XXXXXX)}"
-# One server for the whole run, started before anything else uses the prefix: a server
-# that winds down between two test programs can drop the next one as it connects ("wine
-# client error ... Connection reset by peer"). A server already running is left alone.
-if wineserver -p 2>/dev/null; then
-    trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-fi
-wineboot -i >/dev/null 2>&1 || true
-# The dialog's own tests need a display; everything else ignores it.
-(cd build/win32 && xvfb-run -a ctest --output-on-failure -j 1)
+# Everything Wine does here runs on one virtual display, the prefix's first start included:
+# a Wine desktop first made without a display cannot show the dialog tests' windows.
+# One server for the whole run: a server that winds down between two test programs can
+# drop the next one as it connects ("wine client error ... Connection reset by peer"). A
+# server already running is left alone.
+xvfb-run -a bash -c '
+    set -e
+    if wineserver -p 2>/dev/null; then
+        trap "wineserver -k >/dev/null 2>&1 || true" EXIT
+    fi
+    wineboot -i >/dev/null 2>&1 || true
+    cd build/win32 && ctest --output-on-failure -j 1'

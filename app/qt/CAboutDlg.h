@@ -9,7 +9,7 @@ class CAboutDlg : public QDialog {
 public:
     static constexpr const char* kCaption = "About Pairvex";
     static constexpr const char* kVersionText = "Pairvex, Version 1.0";
-    static constexpr const char* kLegalNotice = "Copyright (C) 2025";
+    static constexpr const char* kLegalNotice = "Copyright (C) 2026 Pairvex";
 
     explicit CAboutDlg(QWidget* parent = nullptr);
 };

@@ -16,6 +16,7 @@
 #include "AnsiText.h"
 #include "CPairvexDlg.h"
 #include "DialogDriver.h"
+#include "HighMemory.h"
 #include "TempDir.h"
 #include "resource.h"
 
@@ -451,4 +452,22 @@ TEST(Dialog, AboutBoxFromTheSystemMenu) {
         ASSERT_TRUE(DialogDriver::Press(about, IDOK));
     }
     EXPECT_FALSE(driver.Closed());
+}
+
+// The dialog's address reaches its procedure through the window's data, and the worker
+// through the thread's parameter: in a 64-bit build a copy cut to 32 bits anywhere on the
+// way loses the object, which the driver places above 4 GiB so that it cannot go unseen.
+TEST(Dialog, ObjectAbove4GiBRunsASearch) {
+    if (sizeof(void*) < 8) GTEST_SKIP() << "32-bit build: every address fits in 32 bits";
+    TempDir dir;
+    dir.Write("a.txt", "abc");
+    dir.Write("b.txt", "abc");
+    DialogDriver driver;
+    ASSERT_TRUE(HighMemory::IsAbove4GiB(driver.DialogObject()));
+    SearchToEnd(driver, dir.Str());
+    EXPECT_EQ(driver.RowCount(), 2);
+    EXPECT_EQ(driver.Cell(1, 0), "0");
+    driver.PostKey(IDC_FOLDER, VK_ESCAPE);
+    ASSERT_TRUE(driver.WaitClosed());
+    EXPECT_EQ(driver.Result(), IDCANCEL);
 }

@@ -20,9 +20,10 @@ sudo=""
 [[ $(id -u) -eq 0 ]] || sudo=sudo
 if [[ -z ${SKIP_SETUP:-} ]]; then
     bash scripts/setup.sh
-    # The window manager gives the Qt window its title bar, as a desktop would.
+    # The window manager gives the Qt window its title bar, as a desktop would; Wine
+    # draws its frames' buttons with the symbol font of fonts-wine.
     need=()
-    for p in xdotool imagemagick openbox x11-utils; do
+    for p in python3 xdotool imagemagick openbox fonts-wine; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
     done
     if ((${#need[@]})); then
@@ -172,10 +173,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 timeout 300 "$wine64" wineboot -i >/dev/null 2>&1
 timeout 60 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 timeout 60 "${wine64%wine64}wineserver" -w || true
+# Debian's Wine may not find its own symbol font, which draws the frame's buttons.
+[[ ! -f /usr/share/wine/fonts/marlett.ttf ]] || cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 "$wine64" "$win_app" >"$work/wine.log" 2>&1 &
 pids+=($!)
 main=$(wait_window '^Pairvex - Chercheur de fichiers doublons$')
 search_in "$main" "Z:${tree//\//\\}"
+# Focus is back in the folder field, all of it selected: the caret to its end, as a user
+# clicking there would leave it.
+xdotool key End
 shoot "$main" "$out/pairvex-windows.png"
 xdotool windowfocus --sync "$main" key alt+space
 sleep 0.5

@@ -4,7 +4,6 @@
 #include "CxtBytes.h"
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtReadLoop.h"
 
 void CxtHashMD4::Init() {
@@ -123,8 +122,4 @@ int32_t CxtHashMD4::HashFile(const std::string& name, int64_t offset, unsigned c
 int32_t CxtHashMD4::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                              unsigned char* digest) {
     return CxtHashEngineFile(*this, file, name, offset, digest);
-}
-
-int32_t CxtHash::HashMD4(std::string& text) {
-    return DriveEngine<CxtHashMD4>(text);
 }

@@ -99,7 +99,7 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
         connect(item, &QAction::triggered, this, &CPairvexDlg::OnAbout);
     }
 
-    InitResultColumns();
+    InitResultColumns(units);
 
     m_progressTimer.setInterval(kProgressPeriod);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] { m_session.Tick(); });
@@ -117,7 +117,7 @@ CPairvexDlg::~CPairvexDlg() {
     m_model->RowsChanged(0, true);
 }
 
-void CPairvexDlg::InitResultColumns() {
+void CPairvexDlg::InitResultColumns(const CDialogUnits& units) {
     m_resultList->setModel(m_model);
     m_resultList->setRootIsDecorated(false);
     m_resultList->setItemsExpandable(false);
@@ -130,8 +130,12 @@ void CPairvexDlg::InitResultColumns() {
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
-    for (int column = 0; column < CResultModel::kColumnCount; ++column)
-        header->resizeSection(column, CResultModel::kColumnWidths[column]);
+    // The widths were measured with the original dialog font: scaled like the layout, so
+    // the texts they were made for fit at this font too.
+    for (int column = 0; column < ResultColumns::kCount; ++column) {
+        header->resizeSection(column, units.ScaleWidth(ResultColumns::kColumns[column].width,
+                                                       ResultColumns::kWidthBaseX));
+    }
 }
 
 bool CPairvexDlg::event(QEvent* event) {

@@ -14,6 +14,7 @@
 #include "SearchSession.h"
 #include "SearchView.h"
 
+class CDialogUnits;
 class CResultModel;
 class QLabel;
 class QLineEdit;
@@ -66,7 +67,7 @@ private:
     void OnSearch();
     void OnExport();
 
-    void InitResultColumns();
+    void InitResultColumns(const CDialogUnits& units);
     // Moves the rows the worker handed over into the list, paced by what the last batch
     // cost the view.
     void TakeRows();

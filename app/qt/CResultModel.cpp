@@ -3,8 +3,6 @@
 #include <QFile>
 
 namespace {
-const char* const kHeaders[CResultModel::kColumnCount] = {"Id", "Dossier", "Fichier", "Taille",
-                                                          "Hash"};
 
 QString Name(const std::string& bytes) {
     // Shown in the system's file-name encoding; the entry keeps its bytes as they are.
@@ -12,11 +10,9 @@ QString Name(const std::string& bytes) {
 }
 
 bool RightAligned(int column) {
-    return column == CResultModel::kId || column == CResultModel::kSize;
+    return ResultColumns::kColumns[column].rightAligned;
 }
 }  // namespace
-
-const int CResultModel::kColumnWidths[kColumnCount] = {45, 100, 195, 70, 210};
 
 CResultModel::CResultModel(const SearchRows& rows, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows) {}
@@ -26,7 +22,7 @@ int CResultModel::rowCount(const QModelIndex& parent) const {
 }
 
 int CResultModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : ResultColumns::kCount;
 }
 
 const FileEntry& CResultModel::Row(int row) const {
@@ -44,15 +40,15 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     const FileEntry& entry = Row(index.row());
     switch (index.column()) {
-        case kId:
+        case ResultColumns::kId:
             return QString::number(entry.groupId);
-        case kFolder:
+        case ResultColumns::kFolder:
             return Name(entry.folder);
-        case kFile:
+        case ResultColumns::kFile:
             return Name(entry.fileName);
-        case kSize:
+        case ResultColumns::kSize:
             return QString::number(static_cast<qlonglong>(entry.size));
-        case kHash:
+        case ResultColumns::kHash:
             return QString::fromStdString(entry.hash);
         default:
             return {};
@@ -60,8 +56,8 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole) return QString::fromLatin1(kHeaders[section]);
+    if (orientation != Qt::Horizontal || section < 0 || section >= ResultColumns::kCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromLatin1(ResultColumns::kColumns[section].title);
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(
             (RightAligned(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));

@@ -6,16 +6,13 @@
 
 #include <QAbstractTableModel>
 
+#include "ResultColumns.h"
 #include "SearchRows.h"
 
 class CResultModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { kId, kFolder, kFile, kSize, kHash, kColumnCount };
-    // Column widths in pixels, in column order.
-    static const int kColumnWidths[kColumnCount];
-
     explicit CResultModel(const SearchRows& rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

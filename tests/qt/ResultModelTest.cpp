@@ -38,7 +38,7 @@ Qt::Alignment Alignment(const QVariant& value) {
 }
 }  // namespace
 
-TEST(ResultModel, HasFiveColumnsWithTheirHeadersAlignmentAndWidths) {
+TEST(ResultModel, HasTheFiveColumnsOfTheTable) {
     Shown list;
     CResultModel& model = list.model;
     ASSERT_EQ(model.columnCount(), 5);
@@ -63,7 +63,7 @@ TEST(ResultModel, HasFiveColumnsWithTheirHeadersAlignmentAndWidths) {
         EXPECT_EQ(Alignment(model.data(model.index(0, column), Qt::TextAlignmentRole)) &
                       Qt::AlignHorizontal_Mask,
                   expected[column].horizontal);
-        EXPECT_EQ(CResultModel::kColumnWidths[column], expected[column].width);
+        EXPECT_EQ(ResultColumns::kColumns[column].width, expected[column].width);
         // Rows are read, never edited.
         EXPECT_FALSE(model.flags(model.index(0, column)) & Qt::ItemIsEditable);
     }

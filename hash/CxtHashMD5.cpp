@@ -111,11 +111,7 @@ void CxtHashMD5::Compress(const unsigned char* blocks, size_t count) {
 }
 
 void CxtHashMD5::Update(const void* data, uint32_t length) {
-    const uint32_t pending = (m_count[0] >> 3) & 63;
-    const uint32_t bits = length << 3;
-    m_count[0] += bits;
-    if (m_count[0] < bits) ++m_count[1];
-    m_count[1] += length >> 29;
+    const uint32_t pending = CxtCountBits(m_count, length);
     CxtFeedBlocks<64>(
         m_buffer, pending, static_cast<const unsigned char*>(data), length,
         [this](const unsigned char* blocks, size_t count) { Compress(blocks, count); });

@@ -18,6 +18,9 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     scanApp->add_option("-o,--output", scan.m_output, "Write the results to FILE, not stdout")
         ->option_text("FILE");
     scanApp->add_flag("-q,--quiet", scan.m_quiet, "No progress or totals on stderr");
+    scanApp->add_flag("--follow-links", scan.m_followLinks,
+                      "Walk symbolic links to folders too; a folder already being walked is "
+                      "not entered again (Windows always walks them)");
     scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
 
     HashCommand hash;

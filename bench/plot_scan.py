@@ -43,8 +43,8 @@ def label(command):
             if "=" in w and not w.startswith("-"):
                 continue  # VAR=value before the program
             name = os.path.basename(w)
-            if name in WRAPPERS or w.startswith("-"):
-                continue
+            if name in WRAPPERS or w.startswith("-") or w.replace(",", "").isdigit():
+                continue  # a wrapper, its options and numbers (taskset -c 0)
             kept.append(name)
         elif "/" in w:
             continue  # a tree or a file, the same for every program of the panel

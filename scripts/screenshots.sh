@@ -94,7 +94,7 @@ for path, data in files.items():
         f.write(data)
 PY
 
-# start_x DISPLAY_VAR: an Xvfb on a free display; its number goes in the named variable.
+# start_x NAME: an Xvfb on a free display, which becomes DISPLAY.
 start_x() {
     local fd_file=$work/display.$1
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
@@ -104,7 +104,8 @@ start_x() {
         sleep 0.1
     done
     [[ -s $fd_file ]] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
-    printf -v "$1" ':%s' "$(head -n1 "$fd_file")"
+    DISPLAY=":$(head -n1 "$fd_file")"
+    export DISPLAY
 }
 
 # wait_window NAME_REGEX: the id of the first visible window so named.
@@ -143,8 +144,7 @@ search_in() {
 }
 
 # --- Qt program
-start_x qt_display
-export DISPLAY=$qt_display
+start_x qt
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
@@ -166,8 +166,7 @@ wait_gone '^About Pairvex$'
 
 # --- Windows program, 64-bit, under Wine; no window manager: Wine draws its own frames
 # (Decorated=N), as Windows would, and Alt+Space opens its system menu.
-start_x wine_display
-export DISPLAY=$wine_display
+start_x wine
 export WINEARCH=win64 WINEPREFIX=$work/wine WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 timeout 300 "$wine64" wineboot -i >/dev/null 2>&1

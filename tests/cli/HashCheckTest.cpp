@@ -19,9 +19,11 @@ protected:
     TempDir dir;
     std::vector<std::string> files;
     void SetUp() override {
-        std::vector<std::string> names = {"plain.txt", "with  two spaces", "tab\tname", "empty"};
+        std::vector<std::string> names = {"plain.txt", "with  two spaces", "empty"};
 #ifndef _WIN32
-        for (const char* name : {"back\\slash", "line\nfeed", "carriage\rreturn", "\\\n\r"})
+        // Names Windows refuses.
+        for (const char* name :
+             {"tab\tname", "back\\slash", "line\nfeed", "carriage\rreturn", "\\\n\r"})
             names.emplace_back(name);
 #endif
         for (const std::string& name : names)

@@ -8,11 +8,6 @@ namespace {
 const char* const kAlgorithms[] = {"crc32", "gost",   "md2",    "md4",   "md5",
                                    "sha1",  "sha256", "sha384", "sha512"};
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Files of awkward names in a folder, and a list of them made by `hash`.
 class CheckTree : public testing::Test {
 protected:
@@ -156,6 +151,11 @@ TEST_F(CheckTree, OtherToolsLines) {
 }
 
 #ifndef _WIN32
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(CheckTree, ListWrittenByMd5sumChecksOk) {
     if (std::system("md5sum --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no md5sum";
     std::string command = "cd '" + dir.Str() + "' && md5sum";

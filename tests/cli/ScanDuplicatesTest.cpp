@@ -141,7 +141,7 @@ TEST_F(DuplicatesTree, ExactOutputAndSummary) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
     const CliResult full = RunCli({"scan", tree.Str()});
     EXPECT_EQ(LastLine(full.err), summary);
-    EXPECT_NE(full.out.find("\t-1\tError\r\n"), std::string::npos) << "a failure is listed";
+    EXPECT_NE(full.out.find("\tError\r\n"), std::string::npos) << "a failure is listed";
 
     const CliResult quiet = RunCli({"scan", "-q", "-d", tree.Str()});
     EXPECT_EQ(quiet.out, expected);

@@ -50,7 +50,7 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
         ->option_text("N")
         ->check(CLI::NonNegativeNumber);
     // Either a text or files, never both.
-    CLI::Option_group* input = hashApp->add_option_group("input", "A text or files");
+    CLI::Option_group* input = hashApp->add_option_group("input", "A text, files or a list");
     input->add_option("--text", hash.m_text, "Hash this text instead of files");
     input->add_option("FILE", hash.m_files, "Files to hash");
     input->add_option("-c,--check", hash.m_check, "Check the digests listed in LIST")

@@ -39,7 +39,9 @@ protected:
 
     // Platform part: opens or closes m_handle; on failure returns the system error code.
     static uint32_t SystemOpen(const std::string& name, uint32_t flags, Handle& handle);
-    static uint32_t SystemClose(Handle handle);
+    // The handle is gone afterwards whatever the answer. Virtual so that tests can stand in
+    // a close that fails.
+    virtual uint32_t SystemClose(Handle handle);
     static uint32_t SystemSeek(Handle handle, int64_t offset, int32_t origin);
     static uint32_t SystemRead(Handle handle, void* buffer, uint32_t size, uint32_t& got);
 };

@@ -36,6 +36,11 @@ public:
     const std::vector<FileEntry>& Entries() const { return m_entries; }
     const DuplicateIndex& Index() const { return m_index; }
 
+    // Whether the POSIX walk enters symbolic links to folders (a loop still ends where it
+    // closes). Off, such a link contributes nothing. The Windows walk enters them always, as
+    // the system lists them as folders.
+    bool m_followLinks = false;
+
     std::atomic<bool> m_cancel{false};
     std::atomic<int32_t> m_fileCount{0};
     std::atomic<int64_t> m_byteCount{0};

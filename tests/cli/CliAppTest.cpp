@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "CliTestUtil.h"
 #include "PathInfo.h"
 #include "ResultsExport.h"
@@ -88,6 +91,23 @@ TEST_F(CliScanTest, FailedExportIsReported) {
 }
 
 #ifndef _WIN32
+// Links to folders are left alone unless --follow-links asks for them; a loop still ends.
+TEST_F(CliScanTest, FollowLinksWalksLinksToFolders) {
+    std::filesystem::create_directory_symlink(tree.Path() / "sub", tree.Path() / "also");
+    std::filesystem::create_directory_symlink(tree.Path(), tree.Path() / "sub" / "up");
+    const std::string also = "\t" + tree.Str() + "/also/\t";
+    const CliResult plain = RunCli({"scan", "-q", tree.Str()});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, RunCli({"scan", "-q", tree.Str()}).out);
+    EXPECT_EQ(plain.out.find(also), std::string::npos);
+    const CliResult followed = RunCli({"scan", "-q", "--follow-links", tree.Str()});
+    EXPECT_EQ(followed.status, 0);
+    // The two files of sub/ once more, through the link (met first: "also" < "sub").
+    EXPECT_EQ(std::count(followed.out.begin(), followed.out.end(), '\n'),
+              std::count(plain.out.begin(), plain.out.end(), '\n') + 2);
+    EXPECT_NE(followed.out.find("0" + also + "b.txt\t4\t"), std::string::npos) << followed.out;
+}
+
 TEST_F(CliScanTest, FullStdoutIsAFailure) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);

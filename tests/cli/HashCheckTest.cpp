@@ -3,11 +3,9 @@
 #include <cstdlib>
 
 #include "CliTestUtil.h"
+#include "HashCommand.h"
 
 namespace {
-const char* const kAlgorithms[] = {"crc32", "gost",   "md2",    "md4",   "md5",
-                                   "sha1",  "sha256", "sha384", "sha512"};
-
 // Files of awkward names in a folder, and a list of them made by `hash`.
 class CheckTree : public testing::Test {
 protected:
@@ -41,9 +39,9 @@ protected:
 };
 
 TEST_F(CheckTree, ListsMadeByHashCheckOkForEveryAlgorithm) {
-    for (const char* algorithm : kAlgorithms) {
+    for (const std::string& algorithm : HashCommand::AlgorithmNames()) {
         SCOPED_TRACE(algorithm);
-        const std::string list = MakeList(algorithm, std::string("list.") + algorithm);
+        const std::string list = MakeList(algorithm, "list." + algorithm);
         const CliResult run = RunCli({"hash", "-a", algorithm, "--check", list});
         EXPECT_EQ(run.status, 0);
         std::string expected;

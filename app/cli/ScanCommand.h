@@ -16,7 +16,8 @@ public:
     std::string m_folder;
     std::string m_output;  // the export file; empty: the out stream
     bool m_quiet = false;
-    bool m_duplicates = false;  // write only the entries of groups of two or more
+    bool m_duplicates = false;   // write only the entries of groups of two or more
+    bool m_followLinks = false;  // walk links to folders too
     // Run for every recorded file, on the search's thread (a seam for tests).
     std::function<void(const FileEntry&)> m_onRow;
 

@@ -24,6 +24,7 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
         PrintLine(err, IDS_INVALID_FOLDER);
         return 1;
     }
+    m_search.m_followLinks = m_followLinks;
     // Kept until the export is written: an interrupt stops the walk, never the writing.
     CancelOnInterrupt interrupt(m_search.m_cancel);
     {

@@ -2,6 +2,7 @@
 // of digests it printed before.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -29,5 +30,6 @@ public:
     int Run(std::FILE* out, std::FILE* err) const;
 
 private:
-    int Check(CxtHash& request, std::FILE* out, std::FILE* err) const;
+    // digits: the length of the algorithm's digest in hexadecimal digits.
+    int Check(CxtHash& request, size_t digits, std::FILE* out, std::FILE* err) const;
 };

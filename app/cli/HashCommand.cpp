@@ -2,23 +2,12 @@
 
 #include <cctype>
 
+#include "CxtAlgorithms.h"
 #include "CxtHash.h"
 #include "DigestLine.h"
 #include "StringTable.h"
 
 namespace {
-struct Algorithm {
-    const char* name;
-    int32_t code;
-    int32_t sha2Size;
-};
-
-constexpr Algorithm kAlgorithms[] = {
-    {"crc32", CXT_ALGO_CRC32, 0}, {"gost", CXT_ALGO_GOST, 0},   {"md2", CXT_ALGO_MD2, 0},
-    {"md4", CXT_ALGO_MD4, 0},     {"md5", CXT_ALGO_MD5, 0},     {"sha1", CXT_ALGO_SHA1, 0},
-    {"sha256", CXT_ALGO_SHA2, 1}, {"sha384", CXT_ALGO_SHA2, 2}, {"sha512", CXT_ALGO_SHA2, 3},
-};
-
 // The whole list, read as bytes. False when it cannot be opened or read (a folder fails
 // here too).
 bool ReadList(const std::string& path, std::string& list) {
@@ -36,7 +25,7 @@ bool ReadList(const std::string& path, std::string& list) {
 const std::vector<std::string>& HashCommand::AlgorithmNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
-        for (const Algorithm& a : kAlgorithms) list.emplace_back(a.name);
+        for (const CxtAlgorithm& a : CxtAlgorithms::All()) list.emplace_back(a.name);
         return list;
     }();
     return names;
@@ -45,16 +34,15 @@ const std::vector<std::string>& HashCommand::AlgorithmNames() {
 int HashCommand::Run(std::FILE* out, std::FILE* err) const {
     CxtHash request;
     request.m_algorithm = 0;  // an unknown name fails every request
-    for (const Algorithm& a : kAlgorithms) {
-        if (m_algorithm == a.name) {
-            request.m_algorithm = a.code;
-            request.m_sha2Size = a.sha2Size;
-        }
+    const CxtAlgorithm* algorithm = CxtAlgorithms::Find(m_algorithm);
+    if (algorithm) {
+        request.m_algorithm = algorithm->code;
+        request.m_sha2Size = algorithm->sha2Size;
     }
     request.m_style = m_style;
     request.m_offset = m_offset;
 
-    if (m_check) return Check(request, out, err);
+    if (m_check) return Check(request, algorithm ? 2 * algorithm->digestSize : 0, out, err);
 
     std::string digest;
     if (m_text) {
@@ -81,7 +69,7 @@ int HashCommand::Run(std::FILE* out, std::FILE* err) const {
     return status;
 }
 
-int HashCommand::Check(CxtHash& request, std::FILE* out, std::FILE* err) const {
+int HashCommand::Check(CxtHash& request, size_t digits, std::FILE* out, std::FILE* err) const {
     const auto print = [](std::FILE* stream, const std::string& line) {
         std::fprintf(stream, "%s\n", line.c_str());
     };
@@ -90,12 +78,6 @@ int HashCommand::Check(CxtHash& request, std::FILE* out, std::FILE* err) const {
         print(err, StringTable::Fill(IDS_CHECK_LIST_ERROR, {*m_check}));
         return 1;
     }
-    // The digest length of the algorithm, to refuse a line made with another one.
-    request.m_source = CXT_SOURCE_TEXT;
-    request.m_text.clear();
-    std::string expected;
-    request.Compute(expected);
-
     request.m_source = CXT_SOURCE_FILE;
     request.m_style = CXT_STYLE_PLAIN;
     int64_t lines = 0;
@@ -118,7 +100,8 @@ int HashCommand::Check(CxtHash& request, std::FILE* out, std::FILE* err) const {
             ++failures;
             continue;
         }
-        if (digest.size() != expected.size()) {
+        // A digest of another length was made with another algorithm.
+        if (digest.size() != digits) {
             print(err, StringTable::Fill(IDS_CHECK_WRONG_LENGTH,
                                          {*m_check, std::to_string(number), m_algorithm}));
             ++failures;

@@ -24,11 +24,14 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     scanApp->add_flag("-q,--quiet", scan.m_quiet, "No progress, totals or summary on stderr");
     scanApp->add_flag("-d,--duplicates", scan.m_duplicates,
                       "Write only the files that have a duplicate, group after group");
+    scanApp->add_flag("--follow-links", scan.m_followLinks,
+                      "Walk symbolic links to folders too; a folder already being walked is "
+                      "not entered again (Windows always walks them)");
+    scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
     scanApp->footer(
         "Without -q, stderr ends with the groups of duplicates, their files and the space all\n"
         "but one copy of each group take.\n"
         "Example: pairvex-cli scan --duplicates ~/Photos > doubles.txt");
-    scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
 
     HashCommand hash;
     CLI::App* hashApp = app.add_subcommand("hash", "Print the digest of files or of a text");
@@ -49,7 +52,7 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     hashApp->add_option("--offset", hash.m_offset, "Start reading files at byte N")
         ->option_text("N")
         ->check(CLI::NonNegativeNumber);
-    // Either a text or files, never both.
+    // One of a text, files or a list to check.
     CLI::Option_group* input = hashApp->add_option_group("input", "A text, files or a list");
     input->add_option("--text", hash.m_text, "Hash this text instead of files");
     input->add_option("FILE", hash.m_files, "Files to hash");

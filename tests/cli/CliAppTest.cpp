@@ -55,11 +55,13 @@ TEST_F(CliScanTest, StdoutAndFileHoldTheSameExport) {
     const CliResult run = RunCli({"scan", tree.Str()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
-    // Not a terminal: no progress line, only the totals.
+    // Not a terminal: no progress line, only the totals and the duplicates.
     EXPECT_EQ(run.err,
               "Fichiers analys\xc3\xa9s : 4 - Octets analys\xc3\xa9s : 17 - Op\xc3\xa9ration "
               "termin\xc3\xa9"
-              "e !\n");
+              "e !\n"
+              "Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1 - Espace lib\xc3\xa9rable : "
+              "4 octets\n");
 }
 
 TEST_F(CliScanTest, QuietPrintsNothingOnStderr) {
@@ -153,14 +155,18 @@ TEST(CliAppTest, HelpAndVersion) {
 
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"scan", "hash", "--version"})
+    // One example per subcommand.
+    for (const char* word :
+         {"scan", "hash", "--version", "pairvex-cli scan --duplicates ", "pairvex-cli hash -c "})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const CliResult hashHelp = RunCli({"hash", "--help"});
     EXPECT_EQ(hashHelp.status, 0);
-    for (const char* word : {"--algorithm", "--style", "--offset", "--text", "FILE", "sha384"})
+    for (const char* word : {"--algorithm", "--style", "--offset", "--text", "FILE", "sha384",
+                             "--check LIST", "FAILED open or read", "Example: pairvex-cli hash"})
         EXPECT_NE(hashHelp.out.find(word), std::string::npos) << word;
     const CliResult scanHelp = RunCli({"scan", "--help"});
-    for (const char* word : {"--output", "--quiet", "FOLDER"})
+    for (const char* word :
+         {"--output", "--quiet", "FOLDER", "--duplicates", "Example: pairvex-cli scan"})
         EXPECT_NE(scanHelp.out.find(word), std::string::npos) << word;
 }
 

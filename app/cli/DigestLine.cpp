@@ -64,11 +64,18 @@ bool IsHex(char c) {
 
 std::string DigestLine::Format(const std::string& digest, const std::string& name) {
     if (!NeedsEscape(name)) return digest + "  " + name;
-    return "\\" + digest + "  " + Escaped(name);
+    std::string line(1, '\\');  // built by appending: GCC 12 misreads "\\" + string at -O3
+    line += digest;
+    line += "  ";
+    line += Escaped(name);
+    return line;
 }
 
 std::string DigestLine::ShownName(const std::string& name) {
-    return NeedsEscape(name) ? "\\" + Escaped(name) : name;
+    if (!NeedsEscape(name)) return name;
+    std::string shown(1, '\\');
+    shown += Escaped(name);
+    return shown;
 }
 
 bool DigestLine::Parse(const std::string& line, std::string& digest, std::string& name) {

@@ -28,6 +28,10 @@ inline void Free(void* block) {
 }
 
 inline bool IsAbove4GiB(const void* address) {
-    return reinterpret_cast<uintptr_t>(address) > 0xFFFFFFFFull;
+    if constexpr (sizeof(void*) < 8) {
+        return false;
+    } else {
+        return reinterpret_cast<uintptr_t>(address) > 0xFFFFFFFFull;
+    }
 }
 }  // namespace HighMemory

@@ -28,10 +28,7 @@ inline void Free(void* block) {
 }
 
 inline bool IsAbove4GiB(const void* address) {
-    if constexpr (sizeof(void*) < 8) {
-        return false;
-    } else {
-        return reinterpret_cast<uintptr_t>(address) > 0xFFFFFFFFull;
-    }
+    // Two shifts: one of 32 bits would be undefined where addresses are 32 bits wide.
+    return (reinterpret_cast<uintptr_t>(address) >> 16 >> 16) != 0;
 }
 }  // namespace HighMemory

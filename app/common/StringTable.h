@@ -5,15 +5,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int IDS_ABOUTBOX = 101;
-inline constexpr int IDS_SELECT_FOLDER = 102;
-inline constexpr int IDS_INVALID_FOLDER = 103;
-inline constexpr int IDS_SCAN_DONE = 104;
-inline constexpr int IDS_CONFIRM_QUIT = 105;
-inline constexpr int IDS_PROGRESS = 106;
-inline constexpr int IDS_FINISHED = 107;
-inline constexpr int IDS_EXPORT_DONE = 108;
-inline constexpr int IDS_EXPORT_ERROR = 109;
+#include "StringIds.h"
 
 class StringTable {
 public:

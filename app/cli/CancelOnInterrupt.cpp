@@ -52,7 +52,3 @@ CancelOnInterrupt::~CancelOnInterrupt() {
 #endif
     g_flag = nullptr;
 }
-
-bool CancelOnInterrupt::Interrupted() {
-    return g_interrupted.load();
-}

@@ -10,7 +10,4 @@ public:
     ~CancelOnInterrupt();
     CancelOnInterrupt(const CancelOnInterrupt&) = delete;
     CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
-
-    // True once an interrupt came.
-    static bool Interrupted();
 };

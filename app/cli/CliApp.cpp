@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "HashCommand.h"
+#include "PairvexVersion.h"
 #include "ScanCommand.h"
 
 int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err,

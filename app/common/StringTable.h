@@ -6,15 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-inline constexpr int IDS_ABOUTBOX = 101;
-inline constexpr int IDS_SELECT_FOLDER = 102;
-inline constexpr int IDS_INVALID_FOLDER = 103;
-inline constexpr int IDS_SCAN_DONE = 104;
-inline constexpr int IDS_CONFIRM_QUIT = 105;
-inline constexpr int IDS_PROGRESS = 106;
-inline constexpr int IDS_FINISHED = 107;
-inline constexpr int IDS_EXPORT_DONE = 108;
-inline constexpr int IDS_EXPORT_ERROR = 109;
+#include "StringIds.h"
 
 // pairvex-cli's own texts, absent from the Windows resource script. Their "%s" take values
 // filled in by Fill.

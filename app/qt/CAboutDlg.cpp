@@ -3,12 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "CDialogTexts.h"
 #include "CDialogUnits.h"
 #include "CPairvexApp.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("IDD_ABOUTBOX"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(QString::fromUtf8(CDialogTexts::kAboutCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     const CDialogUnits units = CDialogUnits::FromFont(fontMetrics());
@@ -20,17 +21,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     icon->setPixmap(CPairvexApp::Icon().pixmap(32, 32));
 
-    auto* version = new QLabel(QString::fromLatin1(kVersionText), this);
+    auto* version = new QLabel(QString::fromUtf8(CDialogTexts::kVersionText), this);
     version->setObjectName(QStringLiteral("IDC_VERSION"));
     version->setGeometry(units.Rect(42, 14, 114, 8));
     version->setTextFormat(Qt::PlainText);
 
-    auto* notice = new QLabel(QString::fromLatin1(kLegalNotice), this);
+    auto* notice = new QLabel(QString::fromUtf8(CDialogTexts::kLegalNotice), this);
     notice->setObjectName(QStringLiteral("IDC_NOTICE"));
     notice->setGeometry(units.Rect(42, 26, 114, 8));
     notice->setTextFormat(Qt::PlainText);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QString::fromUtf8(CDialogTexts::kOk), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setGeometry(units.Rect(113, 41, 50, 14));
     ok->setDefault(true);

@@ -14,7 +14,9 @@ int ScaleRounded(int value, int numerator, int denominator) {
 }  // namespace
 
 CDialogUnits::CDialogUnits(int baseX, int baseY, int lettersWidth)
-    : m_baseX(baseX), m_baseY(baseY), m_lettersWidth(lettersWidth > 0 ? lettersWidth : 52 * baseX) {}
+    : m_baseX(baseX),
+      m_baseY(baseY),
+      m_lettersWidth(lettersWidth > 0 ? lettersWidth : 52 * baseX) {}
 
 CDialogUnits CDialogUnits::FromFont(const QFontMetrics& metrics) {
     // The average width of the 52 Latin letters, rounded to the nearest pixel.

@@ -1,8 +1,10 @@
 #include "CMessageBox.h"
 
+#include "CDialogTexts.h"
+
 QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const std::string& text, Kind kind) {
     QMessageBox box(parent);
-    box.setWindowTitle(QString::fromLatin1(kCaption));
+    box.setWindowTitle(QString::fromUtf8(CDialogTexts::kBoxCaption));
     box.setText(QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
     switch (kind) {

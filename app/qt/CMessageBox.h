@@ -14,7 +14,6 @@ public:
         kNotice,    // OK with an exclamation icon
         kQuestion,  // Yes and No with a question icon, Yes the default
     };
-    static constexpr const char* kCaption = "Pairvex";
 
     // Shows a UTF-8 text and returns the button that closed the box.
     static QMessageBox::StandardButton Show(QWidget* parent, const std::string& text, Kind kind);

@@ -4,10 +4,7 @@
 #include <QTranslator>
 
 #include "CPairvexDlg.h"
-
-#ifndef PAIRVEX_VERSION
-#define PAIRVEX_VERSION "0.1.0.1"
-#endif
+#include "PairvexVersion.h"
 
 CPairvexApp::CPairvexApp(int& argc, char** argv) : m_app(argc, argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Pairvex"));

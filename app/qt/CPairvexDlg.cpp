@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "CAboutDlg.h"
+#include "CDialogTexts.h"
 #include "CDialogUnits.h"
 #include "CDirDialog.h"
 #include "CMessageBox.h"
@@ -26,9 +27,9 @@ QString Text(int stringId) {
     return QString::fromStdString(StringTable::Load(stringId));
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text,
                         const QRect& geometry) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     return button;
@@ -41,7 +42,7 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
       m_session(*this, m_worker),
       m_model(new CResultModel(m_session.Rows(), this)) {
     setObjectName(QStringLiteral("IDD_MAIN_DIALOG"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(QString::fromUtf8(CDialogTexts::kMainCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(m_icon);
@@ -54,14 +55,14 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
     m_folder->setObjectName(QStringLiteral("IDC_FOLDER"));
     m_folder->setGeometry(units.Rect(7, 7, 410, 14));
 
-    m_browse = MakeButton(this, "IDC_BROWSE", QStringLiteral("..."), units.Rect(423, 7, 20, 14));
+    m_browse = MakeButton(this, "IDC_BROWSE", CDialogTexts::kBrowse, units.Rect(423, 7, 20, 14));
     connect(m_browse, &QPushButton::clicked, this, &CPairvexDlg::OnBrowse);
 
     m_searchButton =
-        MakeButton(this, "IDC_SEARCH", QStringLiteral("Chercher !"), units.Rect(199, 26, 50, 14));
+        MakeButton(this, "IDC_SEARCH", CDialogTexts::kSearch, units.Rect(199, 26, 50, 14));
     connect(m_searchButton, &QPushButton::clicked, this, &CPairvexDlg::OnSearch);
 
-    m_status = new QLabel(QStringLiteral("..."), this);
+    m_status = new QLabel(QString::fromUtf8(CDialogTexts::kStatus), this);
     m_status->setObjectName(QStringLiteral("IDC_STATUS"));
     m_status->setGeometry(units.Rect(7, 45, 436, 8));
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -71,18 +72,17 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
     m_resultList->setObjectName(QStringLiteral("IDC_RESULTS"));
     m_resultList->setGeometry(units.Rect(7, 63, 436, 161));
 
-    m_export =
-        MakeButton(this, "IDC_EXPORT", QStringLiteral("Exporter"), units.Rect(7, 229, 50, 14));
+    m_export = MakeButton(this, "IDC_EXPORT", CDialogTexts::kExport, units.Rect(7, 229, 50, 14));
     connect(m_export, &QPushButton::clicked, this, &CPairvexDlg::OnExport);
 
     // The template keeps a cancel button that is never shown; Escape and the close box do
     // its work.
     QPushButton* cancel =
-        MakeButton(this, "IDCANCEL", QStringLiteral("&Quit"), units.Rect(199, 229, 50, 14));
+        MakeButton(this, "IDCANCEL", CDialogTexts::kCancel, units.Rect(199, 229, 50, 14));
     cancel->setVisible(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_quit = MakeButton(this, "IDOK", QStringLiteral("Quitter"), units.Rect(393, 229, 50, 14));
+    m_quit = MakeButton(this, "IDOK", CDialogTexts::kQuit, units.Rect(393, 229, 50, 14));
     connect(m_quit, &QPushButton::clicked, this, [this] { m_session.Quit(); });
     // Enter anywhere but on another button asks whether to quit.
     m_quit->setDefault(true);
@@ -191,7 +191,8 @@ void CPairvexDlg::OnExport() {
     // Opens on the name "*.txt", as the Windows program's save dialog does; a name the user
     // types is taken as it stands, with no extension added.
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QStringLiteral("*.txt"), QStringLiteral("txt (*.txt)"), nullptr,
+        this, QString(), QString::fromUtf8(CDialogTexts::kExportName),
+        QString::fromUtf8(CDialogTexts::kExportFilter), nullptr,
         QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     m_session.Export(QFile::encodeName(path).toStdString());

@@ -37,7 +37,6 @@ public:
     static constexpr int kRowsPeriod = 100;     // ms
     static constexpr int kRowsMaxPeriod = 500;  // ms
     static constexpr int kRowsCostFactor = 8;
-    static constexpr const char* kCaption = "Pairvex - Chercheur de fichiers doublons";
 
     explicit CPairvexDlg(QWidget* parent = nullptr);
     ~CPairvexDlg() override;

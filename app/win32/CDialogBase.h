@@ -70,7 +70,6 @@ public:
     // Runs the dialog modally; its result, or -1 when it could not be created.
     INT_PTR DoModal();
     void EndDialog(INT_PTR result);
-    HWND GetSafeHwnd() const { return m_hWnd; }
     HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
 protected:

@@ -5,20 +5,8 @@
 #define IDD_ABOUTBOX 100
 #define IDD_MAIN_DIALOG 102
 
-// The string ids: the code takes them from the shared table, the resource compiler from here.
-#ifdef RC_INVOKED
-#define IDS_ABOUTBOX 101
-#define IDS_SELECT_FOLDER 102
-#define IDS_INVALID_FOLDER 103
-#define IDS_SCAN_DONE 104
-#define IDS_CONFIRM_QUIT 105
-#define IDS_PROGRESS 106
-#define IDS_FINISHED 107
-#define IDS_EXPORT_DONE 108
-#define IDS_EXPORT_ERROR 109
-#else
-#include "StringTable.h"
-#endif
+// The string ids, shared with the other front ends.
+#include "StringIds.h"
 
 #define IDC_EXPORT 110
 #define IDC_BROWSE 1000

@@ -63,17 +63,34 @@ TEST(Gost, LengthCountCarriesIntoTheHighWord) {
     EXPECT_EQ(gost.m_length[1], 1u);
 }
 
-TEST(Gost, TablesFollowTheRoundFunction) {
-    // T0[b] holds K1[b mod 16] and K2[b div 16] in its low byte, rotated left by 11.
+TEST(Gost, UsesThePublishedTestParameterSet) {
+    // The S-boxes of the standard's own examples, rows K1 to K8, as published.
+    const unsigned char published[8][16] = {
+        {4, 10, 9, 2, 13, 8, 0, 14, 6, 11, 1, 12, 7, 15, 5, 3},
+        {14, 11, 4, 12, 6, 13, 15, 10, 2, 3, 8, 1, 0, 7, 5, 9},
+        {5, 8, 1, 13, 10, 3, 4, 2, 14, 15, 12, 7, 6, 0, 9, 11},
+        {7, 13, 10, 1, 0, 8, 9, 15, 14, 4, 6, 12, 11, 2, 5, 3},
+        {6, 12, 7, 1, 5, 15, 13, 8, 4, 10, 9, 14, 0, 3, 11, 2},
+        {4, 11, 10, 0, 7, 2, 1, 13, 3, 6, 8, 5, 9, 12, 15, 14},
+        {13, 11, 4, 1, 3, 15, 5, 9, 0, 10, 14, 7, 6, 8, 2, 12},
+        {1, 15, 13, 0, 5, 7, 10, 4, 9, 2, 3, 14, 6, 11, 8, 12},
+    };
+    EXPECT_EQ(std::memcmp(CxtHashGOST::kTestParamSet, published, sizeof published), 0);
+
+    // Table entries worked out by hand from those rows: byte b at position j goes through
+    // K(2j+1) (low nibble) and K(2j+2) (high nibble), is shifted to its place and rotated
+    // left by 11.
     const auto& t = CxtHashGOST::GetTables();
-    const auto& k = CxtHashGOST::kTestParamSet;
-    for (uint32_t b : {0u, 0x5Au, 0xFFu}) {
-        for (int j = 0; j < 4; ++j) {
-            const uint32_t sub = (static_cast<uint32_t>(k[2 * j][b & 15]) |
-                                  static_cast<uint32_t>(k[2 * j + 1][b >> 4]) << 4)
-                                 << (8 * j);
-            EXPECT_EQ(t.t[j][b], (sub << 11) | (sub >> 21)) << "table " << j << ", byte " << b;
-        }
+    const uint32_t expected[4][3] = {
+        {0x00072000, 0x00068800, 0x00049800},
+        {0x03a80000, 0x04600000, 0x01d80000},
+        {0x30000002, 0x48000001, 0x10000007},
+        {0x000000e8, 0x000003f0, 0x00000660},
+    };
+    const uint32_t bytes[3] = {0x00, 0x5A, 0xFF};
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(t.t[j][bytes[i]], expected[j][i]) << "table " << j << ", byte " << bytes[i];
     }
 }
 

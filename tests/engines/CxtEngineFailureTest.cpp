@@ -10,6 +10,7 @@
 #include "CxtHash.h"
 #include "CxtHashSHA2.h"
 #include "EngineAdapters.h"
+#include "FailingFile.h"
 #include "TempDir.h"
 
 namespace {
@@ -50,26 +51,6 @@ TEST_P(EngineFailure, FileThatCannotBeHashed) {
         EXPECT_EQ(result, IsCrc() ? "00000000" : "") << c.name << " at " << c.offset;
     }
 }
-
-// A file whose reads fail once a given number of bytes has been read.
-class FailingFile : public CxtFileIO {
-public:
-    explicit FailingFile(uint32_t failAfter) : m_left(failAfter) {}
-    bool Read(void* buffer, uint32_t size, uint32_t& got) override {
-        if (m_left == 0) {
-            got = 0;
-            m_status = CXT_E_READ;
-            return false;
-        }
-        const uint32_t want = size < m_left ? size : m_left;
-        if (!CxtFileIO::Read(buffer, want, got)) return false;
-        m_left -= got;
-        return true;
-    }
-
-private:
-    uint32_t m_left;
-};
 
 TEST_P(EngineFailure, ReadErrorPartWayFailsTheFile) {
     const EngineAdapter& engine = GetParam();
@@ -127,7 +108,7 @@ TEST_P(EngineFailure, OutputStylesOnTheDigestLength) {
 INSTANTIATE_TEST_SUITE_P(AllEngines, EngineFailure, testing::ValuesIn(AllEngines()), EngineName);
 
 CxtHash Sha2Request(int32_t sha2Size, int32_t source, const std::string& input) {
-    return MakeRequest(CXT_ALGO_SHA2, sha2Size, source, input);
+    return HashRequest::Make(CXT_ALGO_SHA2, sha2Size, source, input);
 }
 
 TEST(Sha2Size, ZeroSelectsNoVariantYetSucceeds) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CxtHash.h"
+#include "HashRequest.h"
 
 namespace {
 struct Vector {
@@ -28,16 +29,18 @@ const std::string kTwoBlock64 =
     "nopqrsmnopqrstnopqrstu";
 const std::string kMillionA(1000000, 'a');
 
+// Bytes i * 7 + 3, for messages around the padding's boundaries.
+std::string Ramp(size_t length) {
+    std::string text(length, '\0');
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return text;
+}
+
 class EngineVectors : public testing::TestWithParam<Vector> {};
 
 TEST_P(EngineVectors, GiveThePublishedDigest) {
     const Vector& v = GetParam();
-    CxtHash request;
-    request.m_algorithm = v.algorithm;
-    request.m_sha2Size = v.sha2Size;
-    request.m_source = CXT_SOURCE_TEXT;
-    request.m_style = CXT_STYLE_PLAIN;
-    request.m_text = v.message;
+    CxtHash request = HashRequest::Make(v.algorithm, v.sha2Size, CXT_SOURCE_TEXT, v.message);
     std::string result;
     EXPECT_TRUE(request.Compute(result));
     EXPECT_EQ(result, v.digest) << "message of " << v.message.size() << " bytes";
@@ -124,6 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                            "b1c466d37519b82e8319819ff32595e047a28cb6f83eff1c6916a815a637fffa"},
                     Vector{CXT_ALGO_GOST, 0, "Suppose the original message has length = 50 bytes",
                            "471aba57a60a770d3a76130635c1fbea4ef14de51f78b4ae57dd893b62f55208"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rfc1321, EngineVectors,
+    testing::Values(Vector{CXT_ALGO_MD5, 0, "", "d41d8cd98f00b204e9800998ecf8427e"},
+                    Vector{CXT_ALGO_MD5, 0, "a", "0cc175b9c0f1b6a831c399e269772661"},
+                    Vector{CXT_ALGO_MD5, 0, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+                    Vector{CXT_ALGO_MD5, 0, "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+                    Vector{CXT_ALGO_MD5, 0, kAlphabet, "c3fcd3d76192e4007dfb496cca67e13b"},
+                    Vector{CXT_ALGO_MD5, 0, kAlnum, "d174ab98d277d9f5a5611c2c9f419d9f"},
+                    Vector{CXT_ALGO_MD5, 0, kDigits8, "57edf4a22be3c955ac49da2e2107b67a"}));
+
+// 55 bytes fit one final block, 56 to 63 need two, 64 is a full block plus padding; bytes of
+// value 0 are hashed like any other.
+INSTANTIATE_TEST_SUITE_P(
+    Md5Boundaries, EngineVectors,
+    testing::Values(
+        Vector{CXT_ALGO_MD5, 0, Ramp(55), "52c0e574e1198de5fe3f8f11440dcb1b"},
+        Vector{CXT_ALGO_MD5, 0, Ramp(56), "46c9907fc908ee68b1e7b8e71286a518"},
+        Vector{CXT_ALGO_MD5, 0, Ramp(63), "a62f6d59e837867693f042f5b8f5a236"},
+        Vector{CXT_ALGO_MD5, 0, Ramp(64), "7160b8fb5e9e4023d549c3971fbaeead"},
+        Vector{CXT_ALGO_MD5, 0, Ramp(65), "70bd662e7aefbda85a0f7244167b7897"},
+        Vector{CXT_ALGO_MD5, 0, std::string("ab\0cd", 5), "5d622b3d4d8cc07754fd386e7f29326e"},
+        Vector{CXT_ALGO_MD5, 0, std::string(1, '\0'), "93b885adfe0da089cdf634904fd59f71"}));
 
 INSTANTIATE_TEST_SUITE_P(Crc32, EngineVectors,
                          testing::Values(Vector{CXT_ALGO_CRC32, 0, "", "00000000"},

@@ -52,17 +52,3 @@ std::string RandomBytes(size_t length, uint32_t seed) {
     for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
     return bytes;
 }
-
-CxtHash MakeRequest(int32_t algorithm, int32_t sha2Size, int32_t source, const std::string& input) {
-    CxtHash request;
-    request.m_algorithm = algorithm;
-    request.m_sha2Size = sha2Size;
-    request.m_style = CXT_STYLE_PLAIN;
-    request.m_source = source;
-    if (source == CXT_SOURCE_TEXT) {
-        request.m_text = input;
-    } else {
-        request.m_fileName = input;
-    }
-    return request;
-}

@@ -13,6 +13,7 @@
 
 #include "CxtFileIO.h"
 #include "CxtHash.h"
+#include "HashRequest.h"
 
 struct EngineAdapter {
     std::string name;
@@ -35,9 +36,7 @@ inline std::string EngineName(const testing::TestParamInfo<EngineAdapter>& info)
 // Random bytes of every value, 0 included.
 std::string RandomBytes(size_t length, uint32_t seed);
 
-// A plain-style request for an algorithm over a text or a file (input is the text or the
-// file name, as source says).
-CxtHash MakeRequest(int32_t algorithm, int32_t sha2Size, int32_t source, const std::string& input);
+// A plain-style request for an engine's algorithm over a text or a file.
 inline CxtHash MakeRequest(const EngineAdapter& engine, int32_t source, const std::string& input) {
-    return MakeRequest(engine.algorithm, engine.sha2Size, source, input);
+    return HashRequest::Make(engine.algorithm, engine.sha2Size, source, input);
 }

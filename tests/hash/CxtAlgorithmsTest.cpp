@@ -29,11 +29,7 @@ TEST(CxtAlgorithms, EachRowIsFoundByItsNameAndByItsCode) {
 
 TEST(CxtAlgorithms, TheRequestGivesTwoDigitsPerDigestByteOfTheRow) {
     for (const CxtAlgorithm& row : CxtAlgorithms::All()) {
-        CxtHash request;
-        request.m_algorithm = row.code;
-        request.m_sha2Size = row.sha2Size;
-        request.m_source = CXT_SOURCE_TEXT;
-        request.m_text = "abc";
+        CxtHash request = HashRequest::Make(row.code, row.sha2Size, CXT_SOURCE_TEXT, "abc");
         std::string text;
         EXPECT_TRUE(request.Compute(text)) << row.name;
         EXPECT_EQ(text.size(), 2 * row.digestSize) << row.name;

@@ -6,6 +6,7 @@
 
 #include "CxtHash.h"
 #include "HashTestUtil.h"
+#include "Md5KnownAnswers.h"
 #include "TempDir.h"
 
 #ifndef _WIN32
@@ -13,9 +14,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
-constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 
 TEST(CxtHash, NewRequestHoldsTheDocumentedDefaults) {
     CxtHash request;
@@ -141,11 +139,11 @@ TEST(CxtHash, ComputeCanBeRepeatedOnOneRequest) {
     std::string first, second;
     EXPECT_TRUE(request.Compute(first));
     EXPECT_TRUE(request.Compute(second));
-    EXPECT_EQ(first, kAbcMd5);
-    EXPECT_EQ(second, kAbcMd5);
+    EXPECT_EQ(first, kMd5Abc);
+    EXPECT_EQ(second, kMd5Abc);
     request.m_text.clear();
     EXPECT_TRUE(request.Compute(second));
-    EXPECT_EQ(second, kEmptyMd5);
+    EXPECT_EQ(second, kMd5Empty);
 }
 
 TEST(CxtHash, OffsetsSelectTheTailOfTheFile) {

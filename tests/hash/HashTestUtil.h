@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CxtHash.h"
+#include "HashRequest.h"
 
 // Deterministic bytes that differ from block to block.
 inline std::string PatternBytes(size_t length, unsigned seed = 0) {
@@ -26,11 +27,7 @@ struct Outcome {
 };
 
 inline Outcome HashText(int32_t algorithm, const std::string& text, int32_t style = 1) {
-    CxtHash request;
-    request.m_algorithm = algorithm;
-    request.m_style = style;
-    request.m_source = CXT_SOURCE_TEXT;
-    request.m_text = text;
+    CxtHash request = HashRequest::Make(algorithm, 0, CXT_SOURCE_TEXT, text, style);
     Outcome out{};
     out.ok = request.Compute(out.text);
     return out;
@@ -38,12 +35,7 @@ inline Outcome HashText(int32_t algorithm, const std::string& text, int32_t styl
 
 inline Outcome HashFile(int32_t algorithm, const std::string& path, int64_t offset = 0,
                         int32_t style = 1) {
-    CxtHash request;
-    request.m_algorithm = algorithm;
-    request.m_style = style;
-    request.m_source = CXT_SOURCE_FILE;
-    request.m_fileName = path;
-    request.m_offset = offset;
+    CxtHash request = HashRequest::Make(algorithm, 0, CXT_SOURCE_FILE, path, style, offset);
     Outcome out{};
     out.ok = request.Compute(out.text);
     return out;

@@ -16,6 +16,8 @@
 
 #include "CPairvexDlg.h"
 #include "CResultModel.h"
+#include "LongFolder.h"
+#include "Md5KnownAnswers.h"
 #include "ModalAnswerer.h"
 #include "QtTestUtil.h"
 #include "ResultsExport.h"
@@ -23,9 +25,6 @@
 #include "TempDir.h"
 
 namespace {
-const char kMd5Abc[] = "900150983cd24fb0d6963f7d28e17f72";
-const char kMd5Xyz[] = "d16fb36f0911f878998c136191af705e";
-const char kMd5Empty[] = "d41d8cd98f00b204e9800998ecf8427e";
 
 QString Text(int id) {
     return QString::fromStdString(StringTable::Load(id));
@@ -48,21 +47,6 @@ struct SmallTree {
     }
     std::string Folder() const { return dir.Str() + "/"; }
 };
-
-constexpr int kLongFiles = 200;
-constexpr off_t kLongFileSize = 16 << 20;
-
-// Enough data to keep a search busy for far longer than any test lets it run.
-const TempDir& LongFolder() {
-    static const std::unique_ptr<TempDir> folder = [] {
-        auto made = std::make_unique<TempDir>();
-        for (int i = 0; i < kLongFiles; ++i)
-            MakeSparse((made->Path() / ("big" + std::to_string(1000 + i) + ".bin")).string(),
-                       kLongFileSize);
-        return made;
-    }();
-    return *folder;
-}
 
 // The dialog, shown, with its controls.
 struct Driver {
@@ -184,7 +168,7 @@ TEST(DialogSearch, FullSearchReportsAndListsEveryFile) {
 TEST(DialogSearch, ProgressLineShowsTheCountsWhileTheSearchRuns) {
     Driver driver;
     ModalAnswerer answerer;
-    driver.StartSearch(LongFolder().Str());
+    driver.StartSearch(LongFolder::Get().Str());
     const QString before = driver.status->text();
     EXPECT_EQ(before, QStringLiteral("..."));
     // The first tick rewrites it with the counts of that moment.
@@ -232,7 +216,7 @@ TEST(DialogQuit, AnsweredNoBeforeAnySearchKeepsTheDialogAndYesEndsIt) {
 TEST(DialogQuit, AnsweredYesDuringASearchStopsItAndEndsTheDialog) {
     Driver driver;
     ModalAnswerer answerer;
-    driver.StartSearch(LongFolder().Str());
+    driver.StartSearch(LongFolder::Get().Str());
     ASSERT_TRUE(WaitUntil([&] { return driver.Rows() >= 1; }));
 
     answerer.Press(QMessageBox::Yes);
@@ -244,11 +228,12 @@ TEST(DialogQuit, AnsweredYesDuringASearchStopsItAndEndsTheDialog) {
     // The walk stopped after the file in hand: far from every file, and no end-of-search
     // box.
     const int32_t files = driver.dialog.Search().m_fileCount.load();
-    EXPECT_LT(files, kLongFiles);
+    EXPECT_LT(files, LongFolder::kFiles);
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].text, Text(IDS_CONFIRM_QUIT));
     // The final line and the list hold what was found.
-    EXPECT_EQ(driver.status->text(), Status(IDS_FINISHED, files, int64_t(files) * kLongFileSize));
+    EXPECT_EQ(driver.status->text(),
+              Status(IDS_FINISHED, files, int64_t(files) * LongFolder::kFileSize));
     EXPECT_EQ(driver.Rows(), files);
     EXPECT_TRUE(driver.ButtonsEnabled());
     // The worker's own end notice, still queued, changes nothing more.
@@ -263,7 +248,7 @@ TEST(DialogQuit, EscapeOrTheCloseBoxDuringASearchStopsTheWorkerFirst) {
         SCOPED_TRACE(way == Way::kEscape ? "Escape" : "close box");
         auto driver = std::make_unique<Driver>();
         ModalAnswerer answerer;
-        driver->StartSearch(LongFolder().Str());
+        driver->StartSearch(LongFolder::Get().Str());
         ASSERT_TRUE(WaitUntil([&] { return driver->Rows() >= 1; }));
         ASSERT_TRUE(driver->dialog.WorkerRunning());
 
@@ -277,7 +262,7 @@ TEST(DialogQuit, EscapeOrTheCloseBoxDuringASearchStopsTheWorkerFirst) {
         EXPECT_EQ(driver->dialog.result(), QDialog::Rejected);
         EXPECT_FALSE(driver->dialog.WorkerRunning());
         EXPECT_FALSE(driver->dialog.ProgressTimerActive());
-        EXPECT_LT(driver->dialog.Search().m_fileCount.load(), kLongFiles);
+        EXPECT_LT(driver->dialog.Search().m_fileCount.load(), LongFolder::kFiles);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // Whatever was still queued for the dialog shows no box.
         QCoreApplication::sendPostedEvents(&driver->dialog);
@@ -289,7 +274,7 @@ TEST(DialogQuit, EscapeOrTheCloseBoxDuringASearchStopsTheWorkerFirst) {
 
 TEST(DialogQuit, DialogDestroyedDuringASearchWaitsForTheWorker) {
     auto driver = std::make_unique<Driver>();
-    driver->StartSearch(LongFolder().Str());
+    driver->StartSearch(LongFolder::Get().Str());
     ASSERT_TRUE(WaitUntil([&] { return driver->Rows() >= 1; }));
     driver->dialog.hide();
     // Destroyed while the worker runs: it must be stopped and joined, not left running on

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Md5KnownAnswers.h"
 #include "ResultsExport.h"
 #include "SearchSession.h"
 #include "SearchView.h"
@@ -19,8 +20,6 @@
 #include "TempDir.h"
 
 namespace {
-const char kMd5Abc[] = "900150983cd24fb0d6963f7d28e17f72";
-const char kMd5Xyz[] = "d16fb36f0911f878998c136191af705e";
 
 // Where the worker stops: at the row-waiting notice of a given number (1 for the first
 // row handed over; the next notice comes once the rows were taken). Join lets it go.

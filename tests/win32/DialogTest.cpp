@@ -17,47 +17,19 @@
 #include "AnsiText.h"
 #include "CPairvexDlg.h"
 #include "DialogDriver.h"
+<<<<<<< HEAD
 #include "HighMemory.h"
+=======
+#include "LongFolder.h"
+#include "Md5KnownAnswers.h"
+>>>>>>> session
 #include "TempDir.h"
 #include "resource.h"
 
 namespace {
-const char kMd5Abc[] = "900150983cd24fb0d6963f7d28e17f72";
-const char kMd5Xyz[] = "d16fb36f0911f878998c136191af705e";
-const char kMd5Empty[] = "d41d8cd98f00b204e9800998ecf8427e";
 
 std::string Status(int id, long files, long long bytes) {
     return Ansi(StringTable::FormatStatus(id, static_cast<int32_t>(files), bytes));
-}
-
-// A file of the given size that takes no room on disk: hashing it still reads every byte.
-void MakeSparse(const std::string& path, LONGLONG size) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD ignored = 0;
-    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = size;
-    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(file));
-    CloseHandle(file);
-}
-
-constexpr int kLongFiles = 400;
-constexpr LONGLONG kLongFileSize = 32LL << 20;
-
-// Enough data to keep a search busy for far longer than any test waits.
-const TempDir& LongFolder() {
-    static const std::unique_ptr<TempDir> folder = [] {
-        auto made = std::make_unique<TempDir>();
-        for (int i = 0; i < kLongFiles; ++i) {
-            MakeSparse((made->Path() / ("big" + std::to_string(1000 + i) + ".bin")).string(),
-                       kLongFileSize);
-        }
-        return made;
-    }();
-    return *folder;
 }
 
 struct Row {
@@ -304,7 +276,7 @@ TEST(Dialog, ExportWritesTheListAsTabSeparatedLines) {
 }
 
 TEST(Dialog, QuitAnsweredYesStopsTheSearchAndCloses) {
-    const TempDir& dir = LongFolder();
+    const TempDir& dir = LongFolder::Get();
     DialogDriver driver;
     driver.SetFolder(dir.Str());
     driver.Click(IDC_SEARCH);
@@ -327,11 +299,11 @@ TEST(Dialog, QuitAnsweredYesStopsTheSearchAndCloses) {
     ASSERT_TRUE(driver.WaitClosed());
     EXPECT_EQ(driver.Result(), -1);
     EXPECT_FALSE(driver.WorkerRunningAtClose());
-    EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(kLongFiles));
+    EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(LongFolder::kFiles));
 }
 
 TEST(Dialog, ClosingDuringASearchWaitsForTheWorker) {
-    const TempDir& dir = LongFolder();
+    const TempDir& dir = LongFolder::Get();
     enum class Way { EscapeKey, CloseCommand };
     for (Way way : {Way::EscapeKey, Way::CloseCommand}) {
         SCOPED_TRACE(static_cast<int>(way));
@@ -348,7 +320,7 @@ TEST(Dialog, ClosingDuringASearchWaitsForTheWorker) {
         EXPECT_EQ(driver.Result(), IDCANCEL);
         // The dialog went only once the worker had ended, and it stopped early.
         EXPECT_FALSE(driver.WorkerRunningAtClose());
-        EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(kLongFiles));
+        EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(LongFolder::kFiles));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AnsiText.h"
+#include "PairvexVersion.h"
 #include "resource.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(Resources, StringTableEqualsTheSharedTable) {
     EXPECT_TRUE(ResourceString(IDS_EXPORT_ERROR + 1).empty());
 }
 
-TEST(Resources, VersionBlockIs0101) {
+TEST(Resources, VersionBlockIsTheBuildsVersion) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
     ASSERT_NE(found, nullptr);
     const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
@@ -38,16 +39,22 @@ TEST(Resources, VersionBlockIs0101) {
     VS_FIXEDFILEINFO* info = nullptr;
     UINT size = 0;
     ASSERT_TRUE(VerQueryValueA(copy.data(), "\\", reinterpret_cast<void**>(&info), &size));
-    EXPECT_EQ(info->dwFileVersionMS, 0x00000001u);
-    EXPECT_EQ(info->dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(info->dwProductVersionMS, 0x00000001u);
-    EXPECT_EQ(info->dwProductVersionLS, 0x00000001u);
+    const DWORD high = MAKELONG(PAIRVEX_VERSION_MINOR, PAIRVEX_VERSION_MAJOR);
+    const DWORD low = MAKELONG(PAIRVEX_VERSION_TWEAK, PAIRVEX_VERSION_PATCH);
+    EXPECT_EQ(info->dwFileVersionMS, high);
+    EXPECT_EQ(info->dwFileVersionLS, low);
+    EXPECT_EQ(info->dwProductVersionMS, high);
+    EXPECT_EQ(info->dwProductVersionLS, low);
     EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_APP));
 
     char* name = nullptr;
     ASSERT_TRUE(VerQueryValueA(copy.data(), "\\StringFileInfo\\040904B0\\OriginalFilename",
                                reinterpret_cast<void**>(&name), &size));
     EXPECT_STREQ(name, sizeof(void*) == 8 ? "Pairvex64.exe" : "Pairvex.exe");
+    char* version = nullptr;
+    ASSERT_TRUE(VerQueryValueA(copy.data(), "\\StringFileInfo\\040904B0\\ProductVersion",
+                               reinterpret_cast<void**>(&version), &size));
+    EXPECT_STREQ(version, PAIRVEX_VERSION);
 }
 
 TEST(Resources, IconHasNineImages) {

@@ -1,0 +1,15 @@
+#include "FailingFile.h"
+
+#include "CxtDefs.h"
+
+bool FailingFile::Read(void* buffer, uint32_t size, uint32_t& got) {
+    if (m_left == 0) {
+        got = 0;
+        m_status = CXT_E_READ;
+        return false;
+    }
+    const uint32_t want = size < m_left ? size : m_left;
+    if (!CxtFileIO::Read(buffer, want, got)) return false;
+    m_left -= got;
+    return true;
+}

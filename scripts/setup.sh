@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
           xvfb xauth)
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine)
+    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes openssl coreutils)
 fi
 
 missing=()

@@ -8,7 +8,8 @@
 
 #include "CxtFileIO.h"
 
-uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle) {
+uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
+                               int64_t& size) {
     int mode = (flags & CXT_WRITE) ? ((flags & CXT_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
     const bool write = (flags & CXT_WRITE) != 0;
     const bool create = (flags & CXT_CREATE) != 0;
@@ -38,6 +39,7 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
     if (!write) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     handle = fd;
+    size = static_cast<int64_t>(st.st_size);
     return 0;
 }
 

@@ -18,6 +18,11 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     scanApp->add_option("-o,--output", scan.m_output, "Write the results to FILE, not stdout")
         ->option_text("FILE");
     scanApp->add_flag("-q,--quiet", scan.m_quiet, "No progress or totals on stderr");
+    scanApp
+        ->add_option("-j,--jobs", scan.m_threads,
+                     "Hashing threads (default: one per processor); the results do not change")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u));
     scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
 
     HashCommand hash;

@@ -14,6 +14,7 @@ public:
     std::string m_folder;
     std::string m_output;  // the export file; empty: the out stream
     bool m_quiet = false;
+    unsigned m_threads = 0;  // hashing threads; 0: one per processor
     // Run for every recorded file, on the search's thread (a seam for tests).
     std::function<void(const FileEntry&)> m_onRow;
 

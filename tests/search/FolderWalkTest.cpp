@@ -22,11 +22,15 @@ namespace {
 const std::string kSep(1, PathInfo::kSeparator);
 const std::string kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 
-class FolderWalkTest : public testing::Test {
+// Every case runs with the walk's thread alone and with several hashing threads: what is
+// recorded must not tell them apart.
+class FolderWalkTest : public testing::TestWithParam<unsigned> {
 protected:
     TempDir dir;
     RecordingHost host;
     DuplicateSearch search{host};
+
+    FolderWalkTest() { search.m_threads = GetParam(); }
 
     // Relative paths use '/' whatever the system, to keep the expectations short.
     std::string Write(const std::string& relative, const std::string& bytes) {
@@ -64,7 +68,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
+TEST_P(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
     Write("a", "one");
     Write("s/c", "three");
     Write("z", "two!");
@@ -84,7 +88,7 @@ TEST_F(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
     ExpectCounters(3, 12);
 }
 
-TEST_F(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
+TEST_P(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
     Write("x", "1");
     Write("s/y", "22");
     for (const std::string& text : {dir.Str(), dir.Str() + kSep}) {
@@ -100,7 +104,7 @@ TEST_F(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
     }
 }
 
-TEST_F(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
+TEST_P(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
     Write("sub/f", "abc");
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -111,7 +115,7 @@ TEST_F(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
     EXPECT_EQ(search.Entries()[0].hash, "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST_F(FolderWalkTest, NothingToRecord) {
+TEST_P(FolderWalkTest, NothingToRecord) {
     const std::string empty = dir.MakeDir("empty");
     dir.MakeDir("empty" + kSep + "inner");
     const std::string file = Write("file", "x");
@@ -123,7 +127,7 @@ TEST_F(FolderWalkTest, NothingToRecord) {
     }
 }
 
-TEST_F(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
+TEST_P(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
     Write("e1", "");
     Write("e2", "");
     Write("f", "x");
@@ -143,7 +147,7 @@ TEST_F(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
     ExpectCounters(4, 1);
 }
 
-TEST_F(FolderWalkTest, SecondSearchStartsAgainAtZero) {
+TEST_P(FolderWalkTest, SecondSearchStartsAgainAtZero) {
     Write("a", "same");
     Write("b", "same");
     Write("c", "other");
@@ -167,7 +171,7 @@ TEST_F(FolderWalkTest, SecondSearchStartsAgainAtZero) {
 }
 
 // The file in hand when the flag goes up is finished; nothing after it, at any level.
-TEST_F(FolderWalkTest, CancelFromTheRowSink) {
+TEST_P(FolderWalkTest, CancelFromTheRowSink) {
     Write("a", "1");
     Write("s/c", "22");
     Write("s/d", "333");
@@ -187,6 +191,7 @@ TEST_F(FolderWalkTest, CancelFromTheRowSink) {
     for (const Case& c : cases) {
         RecordingHost cancelling;
         DuplicateSearch walk(cancelling);
+        walk.m_threads = GetParam();
         cancelling.folder = dir.Str();
         cancelling.onRow = [&](const FileEntry& e) {
             std::string path = e.folder + e.fileName;
@@ -209,7 +214,9 @@ TEST_F(FolderWalkTest, CancelFromTheRowSink) {
 
 // A folder that vanishes after its parent was listed contributes nothing; the walk goes
 // on with the next entry of the parent.
-TEST_F(FolderWalkTest, FolderThatCannotBeListed) {
+TEST_P(FolderWalkTest, FolderThatCannotBeListed) {
+    // The row sink changes the tree: only a walk in step with the rows sees it at once.
+    if (GetParam() != 1) GTEST_SKIP() << "the walk runs ahead of the rows";
     Write("a", "1");
     Write("s/c", "2");
     Write("s/deeper/d", "3");
@@ -224,7 +231,7 @@ TEST_F(FolderWalkTest, FolderThatCannotBeListed) {
 
 #ifdef _WIN32
 // Windows only: a file another process holds without sharing it for reading.
-TEST_F(FolderWalkTest, FileHeldWithoutSharing) {
+TEST_P(FolderWalkTest, FileHeldWithoutSharing) {
     const std::string held = Write("held", "12345678");
     Write("plain", "12345678");
     HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -240,7 +247,7 @@ TEST_F(FolderWalkTest, FileHeldWithoutSharing) {
 }
 #else
 // POSIX only from here: links, special files and names Windows cannot hold.
-TEST_F(FolderWalkTest, LinkLoopEnds) {
+TEST_P(FolderWalkTest, LinkLoopEnds) {
     // Links to the top folder, to the folder holding the link, and to a folder between.
     const std::vector<std::string> targets = {"", "s/t", "s"};
     for (const std::string& target : targets) {
@@ -251,6 +258,7 @@ TEST_F(FolderWalkTest, LinkLoopEnds) {
                                                   tree.Path() / "s" / "t" / "loop");
         RecordingHost loopHost;
         DuplicateSearch walk(loopHost);
+        walk.m_threads = GetParam();
         loopHost.folder = tree.Str();
         walk.RunSearch();
         ASSERT_EQ(walk.Entries().size(), 2u) << target;
@@ -261,7 +269,7 @@ TEST_F(FolderWalkTest, LinkLoopEnds) {
 
 // Only folders on the current path are refused: a second way into a folder that is not an
 // ancestor is walked again, as Windows walks a second junction.
-TEST_F(FolderWalkTest, LinkToASiblingIsWalked) {
+TEST_P(FolderWalkTest, LinkToASiblingIsWalked) {
     Write("s/c", "2");
     std::filesystem::create_directory_symlink(dir.Path() / "s", dir.Path() / "t");
     Run(dir.Str());
@@ -269,7 +277,7 @@ TEST_F(FolderWalkTest, LinkToASiblingIsWalked) {
     EXPECT_EQ(search.Entries()[1].groupId, 0);
 }
 
-TEST_F(FolderWalkTest, SpecialFilesAndDanglingLinks) {
+TEST_P(FolderWalkTest, SpecialFilesAndDanglingLinks) {
     const std::filesystem::path base = dir.Path();
     Write("a", "12345");
     ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
@@ -308,7 +316,7 @@ TEST_F(FolderWalkTest, SpecialFilesAndDanglingLinks) {
     ExpectCounters(6, 10);
 }
 
-TEST_F(FolderWalkTest, NamesComeBackByteForByte) {
+TEST_P(FolderWalkTest, NamesComeBackByteForByte) {
     const std::vector<std::string> names = {"\xff\xfe latin1 \xe9", "tab\there",
                                             "line\nbreak",          "cr\rhere",
                                             "back\\slash",          "\xc3\xa9t\xc3\xa9"};
@@ -330,3 +338,29 @@ TEST_F(FolderWalkTest, NamesComeBackByteForByte) {
     }
 }
 #endif
+
+INSTANTIATE_TEST_SUITE_P(Threads, FolderWalkTest, testing::Values(1u, 4u),
+                         [](const testing::TestParamInfo<unsigned>& threads) {
+                             return "j" + std::to_string(threads.param);
+                         });
+
+// Sizes past 32 bits come from the open file as they came from the path. Out of the threaded
+// tests: reading 4 GiB takes a while, and longer under the race checker.
+TEST(FolderWalkSizes, SparseFileOver4GiBWithSeveralThreads) {
+    TempDir dir;
+    const std::string sparse = dir.Write("sparse", "");
+    const int64_t size = (int64_t{4} << 30) + 3;
+    std::filesystem::resize_file(sparse, static_cast<std::uintmax_t>(size));
+    dir.Write("small", "x");
+    RecordingHost host;
+    DuplicateSearch search(host);
+    search.m_threads = 2;
+    host.folder = dir.Str();
+    search.RunSearch();
+    ASSERT_EQ(search.Entries().size(), 2u);
+    EXPECT_EQ(search.Entries()[0].fileName, "small");
+    EXPECT_EQ(search.Entries()[1].fileName, "sparse");
+    EXPECT_EQ(search.Entries()[1].size, size);
+    EXPECT_EQ(search.Entries()[1].groupId, 1);
+    EXPECT_EQ(search.m_byteCount.load(), size + 1);
+}

@@ -38,7 +38,13 @@ for a in $algos; do
     peers=()
     case $a in
         crc32) peers=(-n "zlib crc32" "$crc $file" -n "rhash --crc32" "rhash --crc32 $file") ;;
-        md4) peers=(-n "openssl dgst -md4" "openssl dgst -md4 $file" -n "rhash --md4" "rhash --md4 $file") ;;
+        md4)
+            peers=(-n "rhash --md4" "rhash --md4 $file")
+            # OpenSSL 3 keeps MD4 in its legacy provider, often not installed.
+            if openssl dgst -md4 /dev/null >/dev/null 2>&1; then
+                peers+=(-n "openssl dgst -md4" "openssl dgst -md4 $file")
+            fi
+            ;;
         md5 | sha1 | sha256 | sha384 | sha512)
             peers=(-n "openssl dgst -$a" "openssl dgst -$a $file" -n "${a}sum" "${a}sum $file"
                    -n "rhash --$a" "rhash --$a $file")

@@ -88,7 +88,7 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
         m_status = CXT_E_NOT_OPEN;
         return false;
     }
-    if (m_blockPos == m_blockEnd && size < m_readAheadSize) {
+    if (m_blockPos == m_blockEnd && size < m_readAheadSize && size < kDirectRead) {
         if (m_blockSize < m_readAheadSize) {
             m_block.reset(new unsigned char[m_readAheadSize]);
             m_blockSize = m_readAheadSize;
@@ -106,7 +106,7 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
         std::memcpy(buffer, m_block.get() + m_blockPos, got);
         m_blockPos += got;
     } else if (SystemRead(m_handle, buffer, size, got) != 0) {
-        // Nothing read ahead and a piece as large as a block: straight into the caller's.
+        // Nothing read ahead and a large piece: straight into the caller's buffer.
         m_status = CXT_E_READ;
         return false;
     }

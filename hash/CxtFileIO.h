@@ -37,6 +37,9 @@ public:
 
     // The largest block a read-ahead takes from the system.
     static constexpr uint32_t kReadAheadBlock = 256 * 1024;
+    // A Read of this many bytes or more, with nothing read ahead, goes straight into the
+    // caller's buffer: it gains nothing from the block.
+    static constexpr uint32_t kDirectRead = 32 * 1024;
 
     // True when the flags pass the combination check of Open.
     static bool FlagsAllowed(uint32_t flags);

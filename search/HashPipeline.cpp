@@ -7,6 +7,8 @@
 #include "CxtFileIO.h"
 #include "CxtHash.h"
 #include "CxtHashMD5.h"
+#include "CxtMd5Files.h"
+#include "CxtMd5Lanes.h"
 #include "PathInfo.h"
 
 HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record)
@@ -79,26 +81,53 @@ bool HashPipeline::RecordDone(size_t keep) {
 
 void HashPipeline::Work() {
     const auto stop = [this] { return m_abort.load(std::memory_order_relaxed); };
+    // Several files at once fill the MD5 lanes; one alone goes the plain way.
+    const unsigned width = CxtMd5Lanes::Width();
+    const unsigned most = m_limits.batch != 0 ? m_limits.batch : width;
+    std::vector<Slot*> batch;
+    std::vector<std::string> paths;
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto mayTake = [this] {
+        return !m_ended && m_taken < m_slots.size() &&
+               (m_taken == 0 || m_bytesAhead < m_limits.bytes);
+    };
     for (;;) {
-        m_workReady.wait(lock, [this] {
-            return m_stop || (!m_ended && m_taken < m_slots.size() &&
-                              (m_taken == 0 || m_bytesAhead < m_limits.bytes));
-        });
+        m_workReady.wait(lock, [&] { return m_stop || mayTake(); });
         if (m_stop) return;
         // References into the deque stay valid while the walk adds and removes at its ends;
         // a slot in a worker's hands is never removed.
-        Slot& slot = m_slots[m_taken++];
-        slot.state = State::Running;
-        const std::string path = slot.job.folder + slot.job.fileName;
+        batch.clear();
+        paths.clear();
+        do {
+            Slot& slot = m_slots[m_taken++];
+            slot.state = State::Running;
+            batch.push_back(&slot);
+            paths.push_back(slot.job.folder + slot.job.fileName);
+        } while (batch.size() < most && mayTake());
         lock.unlock();
-        if (m_beforeHash) m_beforeHash(path);
-        HashFile(path, stop, slot.job);
+        if (m_beforeHash)
+            for (const std::string& path : paths) m_beforeHash(path);
+        const auto finished = [&](Slot& slot) {
+            lock.lock();
+            slot.state = State::Done;
+            m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
+            m_hashed.fetch_add(1);
+            lock.unlock();
+            m_jobDone.notify_one();
+        };
+        if (batch.size() == 1) {
+            HashFile(paths[0], stop, batch[0]->job);
+            finished(*batch[0]);
+        } else {
+            CxtMd5Files::Hash(paths, stop, width, [&](size_t i, const CxtMd5Files::Result& result) {
+                Job& job = batch[i]->job;
+                job.hashed = result.hashed;
+                job.hash = result.hashed ? CxtHash::DigestText(result.digest, 16) : std::string();
+                job.size = result.size >= 0 ? result.size : PathInfo::FileSize(paths[i]);
+                finished(*batch[i]);
+            });
+        }
         lock.lock();
-        slot.state = State::Done;
-        m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
-        m_hashed.fetch_add(1);
-        m_jobDone.notify_one();
     }
 }
 

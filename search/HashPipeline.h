@@ -37,6 +37,7 @@ public:
     struct Limits {
         size_t files = 256;                 // files queued, in hand or done
         int64_t bytes = int64_t{64} << 20;  // sizes of the files done
+        unsigned batch = 0;  // files a worker takes at once; 0: as many as the MD5 lanes
     };
 
     HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record);

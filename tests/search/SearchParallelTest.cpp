@@ -184,10 +184,13 @@ TEST(SearchParallel, WorkAheadStaysWithinTheLimits) {
         size_t most;  // files hashed while the first is held
     };
     const Case cases[] = {
-        // Eight in flight: the held one and seven done.
-        {{8, int64_t{1} << 30}, 7},
+        // One file at a time. Eight in flight: the held one and seven done.
+        {{8, int64_t{1} << 30, 1}, 7},
         // Five done ahead, plus what the free workers took before the fifth was done.
-        {{1000, 5 * kSize}, 5 + kThreads - 1},
+        {{1000, 5 * kSize, 1}, 5 + kThreads - 1},
+        // Four at a time: the held file's batch waits with it; the others took a batch
+        // each before the fifth was done.
+        {{1000, 5 * kSize, 4}, 5 + (kThreads - 1) * 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.most);

@@ -1,0 +1,32 @@
+// The MD5 digests of many files, computed several at once in the lanes of CxtMd5Lanes: each
+// lane takes the next file as soon as its own ends, whole blocks go through the lanes
+// together, and each file's last bytes and padding through the portable engine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CxtMd5Lanes.h"
+
+class CxtMd5Files {
+public:
+    struct Result {
+        bool hashed = false;  // false: the file did not open, or a read failed part-way
+        unsigned char digest[16] = {};
+        int64_t size = -1;  // the size the open file gave; -1 when it did not open
+    };
+
+    // Bytes a lane reads at once; every lane holds one such buffer.
+    static constexpr uint32_t kLaneBuffer = 64 * 1024;
+
+    // Runs as soon as a file is finished, with its index in the paths.
+    using Done = std::function<void(size_t, const Result&)>;
+
+    // One result per path, in order. Once stop() returns true the files not finished fail.
+    static std::vector<Result> Hash(const std::vector<std::string>& paths,
+                                    const std::function<bool()>& stop = nullptr,
+                                    unsigned width = CxtMd5Lanes::Width(),
+                                    const Done& done = nullptr);
+};

@@ -15,7 +15,8 @@ constexpr unsigned kFewestLanes = 4;
 constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
 struct Lane {
-    long file = -1;  // index of the path in hand; -1: none
+    int file = -1;  // 0: a file in hand; -1: none
+    size_t id = 0;  // the caller's name for it
     CxtFileIO io;
     unsigned char* buffer = nullptr;
     uint32_t pos = 0;  // buffer[pos, end) not yet compressed
@@ -27,8 +28,29 @@ struct Lane {
 std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string>& paths,
                                                    const std::function<bool()>& stop,
                                                    unsigned width, const Done& done) {
-    if (!CxtMd5Lanes::Runs(width)) width = 1;
     std::vector<Result> results(paths.size());
+    size_t next = 0;
+    HashStream(
+        [&](size_t& id, std::string& path) {
+            if (next >= paths.size()) return false;
+            id = next++;
+            path = paths[id];
+            return true;
+        },
+        [&](size_t id, const Result& result) {
+            results[id] = result;
+            if (done) done(id, result);
+        },
+        stop, width);
+    // Stopped: the files not begun fail too.
+    for (; next < paths.size(); ++next)
+        if (done) done(next, results[next]);
+    return results;
+}
+
+void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::function<bool()>& stop,
+                             unsigned width) {
+    if (!CxtMd5Lanes::Runs(width)) width = 1;
     // Lane buffers kept by the thread: a worker hashes batch after batch.
     thread_local std::unique_ptr<unsigned char[]> storage;
     thread_local unsigned storageLanes = 0;
@@ -39,10 +61,10 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
     std::vector<Lane> lanes(width);
     for (unsigned i = 0; i < width; ++i) lanes[i].buffer = storage.get() + size_t{kLaneBuffer} * i;
     CxtMd5Lanes::State state{};
-    size_t next = 0;
+    std::string path;
 
     const auto finish = [&](Lane& lane, unsigned index, bool read) {
-        Result& r = results[static_cast<size_t>(lane.file)];
+        Result r;
         lane.io.Close();
         r.size = lane.io.OpenSize();
         if (read) {
@@ -57,21 +79,22 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
             std::memcpy(r.digest, md5.m_digest, sizeof r.digest);
             r.hashed = true;
         }
-        if (done) done(static_cast<size_t>(lane.file), r);
         lane.file = -1;
+        done(lane.id, r);
     };
     // Gives the lane a file with at least one whole block waiting, or no file when none is
     // left; files that end or fail on the way are finished.
     const auto prime = [&](Lane& lane, unsigned index) {
         for (;;) {
             if (lane.file < 0) {
-                if (next >= paths.size()) return;
-                const size_t file = next++;
-                if (!lane.io.Open(paths[file], CXT_READ | CXT_SHARE_READ)) {
-                    if (done) done(file, results[file]);
+                size_t id = 0;
+                if (!next(id, path)) return;
+                if (!lane.io.Open(path, CXT_READ | CXT_SHARE_READ)) {
+                    done(id, Result());
                     continue;
                 }
-                lane.file = static_cast<long>(file);
+                lane.file = 0;
+                lane.id = id;
                 lane.pos = lane.end = 0;
                 lane.done = 0;
                 for (int w = 0; w < 4; ++w) state.word[w][index] = kInit[w];
@@ -130,13 +153,7 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
             lane.done += blocks * 64;
         }
     }
-    // Stopped: whatever is in hand or not begun fails.
+    // Stopped: whatever is in hand fails.
     for (unsigned i = 0; i < width; ++i)
         if (lanes[i].file >= 0) finish(lanes[i], i, false);
-    if (done)
-        while (next < paths.size()) {
-            done(next, results[next]);
-            ++next;
-        }
-    return results;
 }

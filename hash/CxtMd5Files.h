@@ -24,6 +24,16 @@ public:
     // Runs as soon as a file is finished, with its index in the paths.
     using Done = std::function<void(size_t, const Result&)>;
 
+    // Hands out the next file to hash, with the caller's id for it; false when none is
+    // there now.
+    using Next = std::function<bool(size_t& id, std::string& path)>;
+    // Hashes the files next() hands out, taking more whenever a lane is free, until next()
+    // has none and every lane is done; done() runs for each, the failed included. Once
+    // stop() returns true the files in hand fail and no more are taken.
+    static void HashStream(const Next& next, const Done& done,
+                           const std::function<bool()>& stop = nullptr,
+                           unsigned width = CxtMd5Lanes::Width());
+
     // One result per path, in order. Once stop() returns true the files not finished fail.
     static std::vector<Result> Hash(const std::vector<std::string>& paths,
                                     const std::function<bool()>& stop = nullptr,

@@ -1,5 +1,6 @@
 #include "HashPipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -81,51 +82,93 @@ bool HashPipeline::RecordDone(size_t keep) {
 
 void HashPipeline::Work() {
     const auto stop = [this] { return m_abort.load(std::memory_order_relaxed); };
-    // Several files at once fill the MD5 lanes; one alone goes the plain way.
+    // The MD5 lanes, as many files at once as there are lanes (or the batch limit), each
+    // lane taking the next file as soon as its own ends.
     const unsigned width = CxtMd5Lanes::Width();
-    const unsigned most = m_limits.batch != 0 ? m_limits.batch : width;
-    std::vector<Slot*> batch;
-    std::vector<std::string> paths;
-    std::unique_lock<std::mutex> lock(m_mutex);
+    const unsigned most = m_limits.batch != 0 ? std::min(m_limits.batch, width) : width;
+    std::vector<Slot*> inHand(CxtMd5Lanes::kMaxLanes, nullptr);
+    std::vector<std::string> paths(CxtMd5Lanes::kMaxLanes);
+    unsigned holding = 0;
     const auto mayTake = [this] {
         return !m_ended && m_taken < m_slots.size() &&
                (m_taken == 0 || m_bytesAhead < m_limits.bytes);
     };
-    for (;;) {
-        m_workReady.wait(lock, [&] { return m_stop || mayTake(); });
-        if (m_stop) return;
-        // References into the deque stay valid while the walk adds and removes at its ends;
-        // a slot in a worker's hands is never removed.
-        batch.clear();
-        paths.clear();
-        do {
-            Slot& slot = m_slots[m_taken++];
-            slot.state = State::Running;
-            batch.push_back(&slot);
-            paths.push_back(slot.job.folder + slot.job.fileName);
-        } while (batch.size() < most && mayTake());
-        lock.unlock();
-        if (m_beforeHash)
-            for (const std::string& path : paths) m_beforeHash(path);
-        const auto finished = [&](Slot& slot) {
-            lock.lock();
+    // Under the lock: takes the next file into a free place.
+    const auto take = [&](size_t& id) {
+        for (id = 0; inHand[id] != nullptr; ++id) {
+        }
+        // References into the deque stay valid while the walk adds and removes at its
+        // ends; a slot in a worker's hands is never removed.
+        Slot& slot = m_slots[m_taken++];
+        slot.state = State::Running;
+        inHand[id] = &slot;
+        paths[id] = slot.job.folder + slot.job.fileName;
+        ++holding;
+    };
+    const auto next = [&](size_t& id, std::string& path) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // A worker waiting for work gets the next file rather than a lane here.
+            if (holding >= most || m_idle > 0 || !mayTake()) return false;
+            take(id);
+        }
+        if (m_beforeHash) m_beforeHash(paths[id]);
+        path = paths[id];
+        return true;
+    };
+    const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
+        Slot& slot = *inHand[id];
+        Job& job = slot.job;
+        job.hashed = result.hashed;
+        job.hash = result.hashed ? CxtHash::DigestText(result.digest, 16) : std::string();
+        job.size = result.size >= 0 ? result.size : PathInfo::FileSize(paths[id]);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
             slot.state = State::Done;
-            m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
+            m_bytesAhead += job.size > 0 ? job.size : 0;
             m_hashed.fetch_add(1);
-            lock.unlock();
+            inHand[id] = nullptr;
+            --holding;
+        }
+        m_jobDone.notify_one();
+    };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        ++m_idle;
+        m_workReady.wait(lock, [&] { return m_stop || mayTake(); });
+        --m_idle;
+        if (m_stop) return;
+        const bool alone = m_taken + 1 >= m_slots.size() || most == 1;
+        size_t id = 0;
+        take(id);
+        lock.unlock();
+        if (m_beforeHash) m_beforeHash(paths[id]);
+        if (alone) {
+            // One file waiting: the plain way, without the lanes' buffers.
+            Slot& slot = *inHand[id];
+            HashFile(paths[id], stop, slot.job);
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                slot.state = State::Done;
+                m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
+                m_hashed.fetch_add(1);
+                inHand[id] = nullptr;
+                --holding;
+            }
             m_jobDone.notify_one();
-        };
-        if (batch.size() == 1) {
-            HashFile(paths[0], stop, batch[0]->job);
-            finished(*batch[0]);
         } else {
-            CxtMd5Files::Hash(paths, stop, width, [&](size_t i, const CxtMd5Files::Result& result) {
-                Job& job = batch[i]->job;
-                job.hashed = result.hashed;
-                job.hash = result.hashed ? CxtHash::DigestText(result.digest, 16) : std::string();
-                job.size = result.size >= 0 ? result.size : PathInfo::FileSize(paths[i]);
-                finished(*batch[i]);
-            });
+            bool first = true;
+            CxtMd5Files::HashStream(
+                [&](size_t& given, std::string& path) {
+                    if (first) {
+                        first = false;
+                        given = id;
+                        path = paths[id];
+                        return true;
+                    }
+                    return next(given, path);
+                },
+                done, stop, width);
         }
         lock.lock();
     }

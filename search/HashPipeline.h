@@ -86,6 +86,7 @@ private:
     std::deque<Slot> m_slots;             // the front is the oldest file not recorded
     size_t m_taken = 0;                   // slots from the front already taken by workers
     int64_t m_bytesAhead = 0;             // sizes of done files not yet recorded
+    unsigned m_idle = 0;                  // workers waiting for a file
     bool m_stop = false;
     bool m_ended = false;  // a cancel ended the recording
     std::atomic<bool> m_abort{false};

@@ -36,7 +36,9 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
         return static_cast<uint32_t>(error);
     }
 #ifdef POSIX_FADV_SEQUENTIAL
-    if (!write) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file one read-ahead block covers gains nothing from the advice but its system call.
+    if (!write && st.st_size > static_cast<off_t>(kReadAheadBlock))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     handle = fd;
     size = static_cast<int64_t>(st.st_size);

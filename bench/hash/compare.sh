@@ -15,7 +15,8 @@ build=${1:-build/bench}
 results=${2:-bench/results/hash-$(date -u +%Y%m%d-%H%M%S)}
 file=${FILE:-/tmp/pairvex-hash-256M}
 runs=${RUNS:-10}
-algos=${ALGOS:-crc32 md4 md5 sha1 sha256 sha384 sha512 gost md2}
+# MD2 (no peer; about 40 s a run) only when named.
+algos=${ALGOS:-crc32 md4 md5 sha1 sha256 sha384 sha512 gost}
 
 cli=$(find "$build" -name pairvex-cli -type f -perm -u+x | head -n 1)
 crc=$build/bench/hash/crc32_reference
@@ -60,8 +61,11 @@ for a in $algos; do
 import json, sys
 runs = json.load(open(sys.argv[1]))["results"]
 ours = runs[0]["mean"]
+cpu = runs[0]["user"] + runs[0]["system"]
 for r in runs:
-    print("%-28s %8.1f ms  user %6.1f  sys %6.1f   %.2f" % (r["command"], r["mean"] * 1e3, r["user"] * 1e3, r["system"] * 1e3, r["mean"] / ours))
+    print("%-28s %8.1f ms  user %6.1f  sys %6.1f   time/ours %.2f  cpu/ours %.2f" % (
+        r["command"], r["mean"] * 1e3, r["user"] * 1e3, r["system"] * 1e3, r["mean"] / ours,
+        (r["user"] + r["system"]) / cpu))
 PY
 done
 echo

@@ -95,9 +95,11 @@ scan_tree() {
 import json, sys
 runs = json.load(open(sys.argv[1]))["results"]
 ours = runs[0]["mean"]
-print("%-20s %9s %9s %9s   %s" % ("", "mean s", "user s", "sys s", "time / ours"))
+cpu = runs[0]["user"] + runs[0]["system"]
+print("%-24s %9s %9s %9s %12s %12s" % ("", "mean s", "user s", "sys s", "time / ours", "cpu / ours"))
 for r in runs:
-    print("%-20s %9.3f %9.3f %9.3f   %.2f" % (r["command"], r["mean"], r["user"], r["system"], r["mean"] / ours))
+    print("%-24s %9.3f %9.3f %9.3f %12.2f %12.2f" % (r["command"], r["mean"], r["user"], r["system"],
+          r["mean"] / ours, (r["user"] + r["system"]) / cpu))
 PY
 }
 

@@ -76,13 +76,16 @@ TEST(CxtMd5Files, DigestsOfEveryLengthMatchTheEngine) {
                               65537, 65600, 65600, 131172, 300007, 13,   0,     64};
     std::vector<std::string> paths;
     std::vector<std::string> expected;
+    std::vector<int64_t> sizes;  // -1 where the file does not open
     for (size_t i = 0; i < std::size(lengths); ++i) {
+        sizes.push_back(static_cast<int64_t>(lengths[i]));
         paths.push_back(
             dir.Write("f" + std::to_string(i), Bytes(lengths[i], static_cast<uint32_t>(i))));
         expected.push_back(EngineDigest(paths.back()));
         if (i == 5) {
             paths.push_back((dir.Path() / "missing").string());
             expected.push_back("failed");
+            sizes.push_back(-1);
         }
 #ifndef _WIN32
         if (i == 17) {
@@ -90,6 +93,7 @@ TEST(CxtMd5Files, DigestsOfEveryLengthMatchTheEngine) {
             ::mkfifo(fifo.c_str(), 0600);
             paths.push_back(fifo);
             expected.push_back("failed");
+            sizes.push_back(-1);
         }
 #endif
     }
@@ -99,6 +103,7 @@ TEST(CxtMd5Files, DigestsOfEveryLengthMatchTheEngine) {
         for (size_t i = 0; i < once; ++i) {
             paths.push_back(paths[i]);
             expected.push_back(expected[i]);
+            sizes.push_back(sizes[i]);
         }
     for (unsigned width : Widths()) {
         SCOPED_TRACE(width);
@@ -108,11 +113,7 @@ TEST(CxtMd5Files, DigestsOfEveryLengthMatchTheEngine) {
             const CxtMd5Files::Result& r = results[i];
             EXPECT_EQ(r.hashed ? CxtHash::DigestText(r.digest, 16) : "failed", expected[i])
                 << paths[i];
-            if (expected[i] != "failed") {
-                EXPECT_EQ(r.size, static_cast<int64_t>(
-                                      lengths[i % once - (i % once > 5) - (i % once > 18)]))
-                    << paths[i];
-            }
+            EXPECT_EQ(r.size, sizes[i]) << paths[i];
         }
     }
 }

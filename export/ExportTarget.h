@@ -14,8 +14,13 @@ public:
     // The path of the file a link finally names, so that replacing the file keeps the
     // link; the path itself when it is no link.
     static std::string Resolve(const std::string& path);
-    // Gives the written file the access rights of the file it is about to replace.
-    static void KeepRights(const std::string& from, const std::string& written);
+    // False when moving a new file over the target would change more of it than its content:
+    // it has other names (hard links), belongs to another user or carries extended
+    // attributes (access lists). Such a file is written in place.
+    static bool MayReplace(const std::string& target);
+    // Gives the written file the group and access rights of the file it is about to replace;
+    // false when the system refuses the group.
+    static bool KeepRights(const std::string& from, const std::string& written);
     // Makes the written file durable and moves it over the target in one step. False, with
     // both files as they were, when the system refuses.
     static bool Replace(const std::string& written, const std::string& target);

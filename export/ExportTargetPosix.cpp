@@ -1,10 +1,13 @@
 // POSIX side of ExportTarget: stat, realpath, fsync and rename.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "ExportTarget.h"
 
@@ -24,9 +27,34 @@ std::string ExportTarget::Resolve(const std::string& path) {
     return resolved;
 }
 
-void ExportTarget::KeepRights(const std::string& from, const std::string& written) {
+bool ExportTarget::MayReplace(const std::string& target) {
     struct stat st {};
-    if (::stat(from.c_str(), &st) == 0) ::chmod(written.c_str(), st.st_mode & 07777);
+    if (::stat(target.c_str(), &st) != 0) return true;
+    if (st.st_nlink > 1 || st.st_uid != ::geteuid()) return false;
+    const ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
+    if (size <= 0) return true;
+    std::vector<char> names(static_cast<size_t>(size));
+    const ssize_t got = ::listxattr(target.c_str(), names.data(), names.size());
+    if (got < 0) return false;
+    // The security label is the one attribute a new file gets from the system's policy.
+    for (size_t at = 0; at < static_cast<size_t>(got);) {
+        const std::string_view name(names.data() + at);
+        if (name != "security.selinux") return false;
+        at += name.size() + 1;
+    }
+    return true;
+}
+
+bool ExportTarget::KeepRights(const std::string& from, const std::string& written) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return true;
+    struct stat now {};
+    if (::stat(written.c_str(), &now) != 0) return false;
+    // The group first: changing it may clear the set-id bits that chmod then restores.
+    if (now.st_gid != st.st_gid && ::chown(written.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0)
+        return false;
+    ::chmod(written.c_str(), st.st_mode & 07777);
+    return true;
 }
 
 bool ExportTarget::Replace(const std::string& written, const std::string& target) {

@@ -13,10 +13,22 @@ std::string ExportTarget::Resolve(const std::string& path) {
     return path;
 }
 
-void ExportTarget::KeepRights(const std::string& from, const std::string& written) {
+bool ExportTarget::MayReplace(const std::string& target) {
+    HANDLE file = ::CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    return !known || info.nNumberOfLinks <= 1;
+}
+
+bool ExportTarget::KeepRights(const std::string& from, const std::string& written) {
     const DWORD attributes = ::GetFileAttributesA(from.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         ::SetFileAttributesA(written.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
 }
 
 bool ExportTarget::Replace(const std::string& written, const std::string& target) {

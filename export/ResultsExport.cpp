@@ -1,6 +1,7 @@
 #include "ResultsExport.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "CxtTextFile.h"
@@ -39,13 +40,28 @@ std::string Field(const std::string& text) {
 }
 #endif
 
-bool WriteFile(const std::string& path, const std::vector<FileEntry>& entries) {
+// Writes the export to path; openStatus, when given, gets the status of an open that failed.
+bool WriteFile(const std::string& path, const std::vector<FileEntry>& entries,
+               uint32_t* openStatus = nullptr) {
     CxtTextFile file;
-    if (!file.Open(path, CXT_WRITE | CXT_TRUNCATE)) return false;
+    if (!file.Open(path, CXT_WRITE | CXT_TRUNCATE)) {
+        if (openStatus != nullptr) *openStatus = file.Status();
+        return false;
+    }
     const bool written = WriteExportLines(
         entries, [&file](const std::string& line) { return file.WriteLine(line) == 0; });
     // Buffered bytes reach the file only at the close, so its failure is the export's too.
     return file.Close() && written;
+}
+
+// A file beside the target could not be made for want of room: the old file is better kept
+// than emptied by a write in place that would fail too.
+bool NoRoom(uint32_t openStatus) {
+    const int error = static_cast<int>(openStatus >> 16);
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
 }
 
 // A name beside the target that nothing uses yet.
@@ -93,16 +109,26 @@ bool ExportResults(const std::string& path, const std::vector<FileEntry>& entrie
         // leaves it as it is.
         CxtTextFile probe;
         if (!probe.Open(target, CXT_WRITE | CXT_CREATE) || !probe.Close()) return false;
+        // A new file moved over it would lose its other names, its owner or its attributes.
+        if (!ExportTarget::MayReplace(target)) return WriteFile(target, entries);
     }
     const std::string written = FreeSiblingName(target);
-    if (!WriteFile(written, entries)) {
+    uint32_t openStatus = 0;
+    if (!WriteFile(written, entries, &openStatus)) {
         ExportTarget::Remove(written);
+        // Nothing may be added to the folder (or the longer name is refused), yet the target
+        // itself may be: write it as a plain export would.
+        if (openStatus != 0 && !NoRoom(openStatus)) return WriteFile(target, entries);
         return false;
     }
-    if (kind == ExportTarget::Kind::Regular) ExportTarget::KeepRights(target, written);
-    if (!ExportTarget::Replace(written, target)) {
+    if (kind == ExportTarget::Kind::Regular && !ExportTarget::KeepRights(target, written)) {
         ExportTarget::Remove(written);
-        return false;
+        return WriteFile(target, entries);
+    }
+    if (!ExportTarget::Replace(written, target)) {
+        // The export was whole, so room was not wanting: the move alone was refused.
+        ExportTarget::Remove(written);
+        return WriteFile(target, entries);
     }
     return true;
 }

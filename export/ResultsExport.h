@@ -22,5 +22,7 @@ bool WriteExportLines(const std::vector<FileEntry>& entries,
 
 // Writes the export to the file at path. A regular file already there is replaced only
 // when the whole export succeeded (it is written beside it and moved over it); anything
-// else that stands there, such as a device, is written into directly. True on success.
+// else that stands there, such as a device, is written into directly. So is a file that a
+// move would change beyond its content (other names, another owner, attributes, a group
+// that cannot be kept), and a file in a folder where no file may be added. True on success.
 bool ExportResults(const std::string& path, const std::vector<FileEntry>& entries);

@@ -6,6 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+// The message length of MD4 and MD5: a 64-bit count of bits in two words, low word first.
+// Adds length bytes and returns the bytes that were pending in the 64-byte block before.
+inline uint32_t CxtCountBits(uint32_t* count, uint32_t length) {
+    const uint32_t pending = (count[0] >> 3) & 63;
+    const uint32_t bits = length << 3;
+    count[0] += bits;
+    if (count[0] < bits) ++count[1];
+    count[1] += length >> 29;
+    return pending;
+}
+
 // pending is the number of bytes already in buffer (below BlockSize). compress(blocks,
 // count) compresses count consecutive blocks.
 template <size_t BlockSize, class Compress>

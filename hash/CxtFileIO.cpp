@@ -52,12 +52,16 @@ bool CxtFileIO::Open(const std::string& name, uint32_t flags) {
 
 bool CxtFileIO::Close() {
     if (m_handle != kNoFile) {
-        const uint32_t error = SystemClose(m_handle);
+        // Forgotten before the answer is looked at: a failed close has released the handle
+        // all the same, and its number may already name another thread's file, which a
+        // second close (from the destructor) would take away.
+        const Handle handle = m_handle;
+        m_handle = kNoFile;
+        const uint32_t error = SystemClose(handle);
         if (error != 0) {
             m_status = SystemStatus(error);
             return false;
         }
-        m_handle = kNoFile;
     }
     m_blockPos = m_blockEnd = 0;
     m_status = 0;

@@ -56,7 +56,9 @@ protected:
     // SystemOpen sets size to the open file's length, or -1 when the system gives none.
     static uint32_t SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
                                int64_t& size);
-    static uint32_t SystemClose(Handle handle);
+    // The handle is gone afterwards whatever the answer. Virtual so that tests can stand in
+    // a close that fails.
+    virtual uint32_t SystemClose(Handle handle);
     static uint32_t SystemSeek(Handle handle, int64_t offset, int32_t origin);
     static uint32_t SystemRead(Handle handle, void* buffer, uint32_t size, uint32_t& got);
 

@@ -46,7 +46,8 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
 }
 
 uint32_t CxtFileIO::SystemClose(Handle handle) {
-    // The descriptor is gone even when close reports an error; never close it twice.
+    // Linux releases the descriptor even when close reports an error, EINTR included: it is
+    // never closed again, and an interrupted close is no failure.
     return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? 0
                                                                     : static_cast<uint32_t>(errno);
 }

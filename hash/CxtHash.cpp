@@ -2,65 +2,22 @@
 
 #include <utility>
 
-#include "CxtHashCRC32.h"
+#include "CxtAlgorithms.h"
+#include "CxtDriver.h"
 
 bool CxtHash::Compute(std::string& result) {
     int32_t status = CXT_E_ARGUMENT;
     std::string text;
-    switch (m_algorithm) {
-        case CXT_ALGO_CRC32:
-            status = ComputeCRC32(text);
-            break;
-        case CXT_ALGO_GOST:
-            status = HashGOST(text);
-            break;
-        case CXT_ALGO_MD2:
-            status = HashMD2(text);
-            break;
-        case CXT_ALGO_MD4:
-            status = HashMD4(text);
-            break;
-        case CXT_ALGO_MD5:
-            status = HashMD5(text);
-            break;
-        case CXT_ALGO_SHA1:
-            status = HashSHA1(text);
-            break;
-        case CXT_ALGO_SHA2:
-            status = HashSHA2(text);
-            break;
-        default:
-            break;
+    if (const CxtAlgorithm* algorithm = CxtAlgorithms::Find(m_algorithm, m_sha2Size)) {
+        status =
+            algorithm->driver->compute(*algorithm, {m_source, m_text, m_fileName, m_offset}, text);
     }
     result = ApplyStyle(std::move(text), m_style);
     return status == CXT_OK;
 }
 
-int32_t CxtHash::ComputeCRC32(std::string& text) const {
-    CxtHashCRC32 crc;
-    uint32_t reg = 0xFFFFFFFFu;
-    int32_t status = CXT_E_ARGUMENT;
-    if (m_source == CXT_SOURCE_TEXT) {
-        status = crc.FromText(m_text.c_str(), reg);
-    } else if (m_source == CXT_SOURCE_FILE) {
-        status = crc.FromFile(m_fileName, reg, m_offset);
-    }
-    // The register as eight hexadecimal digits, most significant first.
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(reg >> 24), static_cast<unsigned char>(reg >> 16),
-        static_cast<unsigned char>(reg >> 8), static_cast<unsigned char>(reg)};
-    text = DigestText(bytes, sizeof bytes);
-    return status;
-}
-
 std::string CxtHash::DigestText(const unsigned char* digest, size_t length) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text(length * 2, '\0');
-    for (size_t i = 0; i < length; ++i) {
-        text[2 * i] = kHex[digest[i] >> 4];
-        text[2 * i + 1] = kHex[digest[i] & 0x0F];
-    }
-    return text;
+    return CxtDigestText(digest, length);
 }
 
 std::string CxtHash::ApplyStyle(std::string text, int32_t style) {

@@ -5,7 +5,6 @@
 #include "CxtBytes.h"
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtReadLoop.h"
 
 const CxtHashGOST::SBoxes CxtHashGOST::kTestParamSet = {
@@ -235,8 +234,4 @@ int32_t CxtHashGOST::HashFile(const std::string& name, int64_t offset, unsigned 
 int32_t CxtHashGOST::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                               unsigned char* digest) {
     return CxtHashEngineFile(*this, file, name, offset, digest);
-}
-
-int32_t CxtHash::HashGOST(std::string& text) {
-    return DriveEngine<CxtHashGOST>(text);
 }

@@ -4,7 +4,6 @@
 
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtReadLoop.h"
 
 namespace {
@@ -103,8 +102,4 @@ int32_t CxtHashMD2::HashFile(const std::string& name, int64_t offset, unsigned c
 int32_t CxtHashMD2::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                              unsigned char* digest) {
     return CxtHashEngineFile(*this, file, name, offset, digest);
-}
-
-int32_t CxtHash::HashMD2(std::string& text) {
-    return DriveEngine<CxtHashMD2>(text);
 }

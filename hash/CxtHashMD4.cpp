@@ -4,7 +4,6 @@
 #include "CxtBytes.h"
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtReadLoop.h"
 
 void CxtHashMD4::Init() {
@@ -93,11 +92,7 @@ void CxtHashMD4::Compress(const unsigned char* blocks, size_t count) {
 }
 
 void CxtHashMD4::Update(const void* data, uint32_t length) {
-    const uint32_t pending = (m_count[0] >> 3) & 63;
-    const uint32_t bits = length << 3;
-    m_count[0] += bits;
-    if (m_count[0] < bits) ++m_count[1];
-    m_count[1] += length >> 29;
+    const uint32_t pending = CxtCountBits(m_count, length);
     CxtFeedBlocks<64>(
         m_buffer, pending, static_cast<const unsigned char*>(data), length,
         [this](const unsigned char* blocks, size_t count) { Compress(blocks, count); });
@@ -123,8 +118,4 @@ int32_t CxtHashMD4::HashFile(const std::string& name, int64_t offset, unsigned c
 int32_t CxtHashMD4::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                              unsigned char* digest) {
     return CxtHashEngineFile(*this, file, name, offset, digest);
-}
-
-int32_t CxtHash::HashMD4(std::string& text) {
-    return DriveEngine<CxtHashMD4>(text);
 }

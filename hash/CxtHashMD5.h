@@ -1,6 +1,7 @@
 // MD5 (RFC 1321).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,16 +12,17 @@ public:
     uint32_t m_count[2];  // message length in bits, low word first
     uint32_t m_state[4];  // A, B, C, D
     unsigned char m_buffer[64];
-    unsigned char m_digest[16];
+
+    static constexpr uint32_t kDigestSize = 16;
 
     void Init();
     void Update(const void* data, uint32_t length);
-    void Final();
+    void Final(unsigned char* digest);
+    // Compresses count consecutive 64-byte blocks (the pending buffer or caller data).
+    void Compress(const unsigned char* blocks, size_t count);
 
-    // The engine file routine: CXT_OK with the digest in m_digest, or CXT_E_HASH.
-    int32_t HashFile(const std::string& name, int64_t offset);
-    int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset);
-
-private:
-    void Compress(const unsigned char* block);
+    // The engine file routine: CXT_OK with the digest written, or CXT_E_HASH.
+    int32_t HashFile(const std::string& name, int64_t offset, unsigned char* digest);
+    int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
+                     unsigned char* digest);
 };

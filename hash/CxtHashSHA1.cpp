@@ -5,7 +5,6 @@
 #include "CxtCpuFeatures.h"
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtReadLoop.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -202,8 +201,4 @@ int32_t CxtHashSHA1::HashFile(const std::string& name, int64_t offset, unsigned 
 int32_t CxtHashSHA1::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
                               unsigned char* digest) {
     return CxtHashEngineFile(*this, file, name, offset, digest);
-}
-
-int32_t CxtHash::HashSHA1(std::string& text) {
-    return DriveEngine<CxtHashSHA1>(text);
 }

@@ -5,7 +5,6 @@
 #include "CxtCpuFeatures.h"
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtReadLoop.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -544,29 +543,4 @@ int32_t CxtHashSHA2::HashFile(CxtFileIO& file, const std::string& name, uint32_t
                     [this](const unsigned char* data, uint32_t length) { Update(data, length); });
     if (status == CXT_OK) Final(digest);
     return status;
-}
-
-int32_t CxtHash::HashSHA2(std::string& text) {
-    // Digest sizes in bits by m_sha2Size; 0 names no variant.
-    static constexpr uint32_t kSizes[4] = {0, 256, 384, 512};
-    if (m_sha2Size < 0 || m_sha2Size > 3) {
-        // No variant exists for this index: refuse before touching any file.
-        text.clear();
-        return CXT_E_HASH;
-    }
-    const uint32_t bits = kSizes[m_sha2Size];
-    CxtHashSHA2 sha2;
-    unsigned char digest[CxtHashSHA2::kMaxDigestSize] = {};
-    return Drive(
-        text,
-        [&](const unsigned char* data, size_t length) {
-            sha2.Init(bits);
-            FeedText(data, length,
-                     [&sha2](const unsigned char* piece, uint32_t n) { sha2.Update(piece, n); });
-            sha2.Final(digest);
-        },
-        [&](const std::string& name, int64_t offset) {
-            return sha2.HashFile(name, bits, offset, digest);
-        },
-        digest, bits / 8);
 }

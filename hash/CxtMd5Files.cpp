@@ -75,8 +75,7 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
             md5.m_count[0] = static_cast<uint32_t>(bits);
             md5.m_count[1] = static_cast<uint32_t>(bits >> 32);
             md5.Update(lane.buffer + lane.pos, lane.end - lane.pos);
-            md5.Final();
-            std::memcpy(r.digest, md5.m_digest, sizeof r.digest);
+            md5.Final(r.digest);
             r.hashed = true;
         }
         lane.file = -1;

@@ -8,7 +8,7 @@ cmake -S . -B build/native -G Ninja >/dev/null
 cmake --build build/native -j "$(nproc)"
 if [[ -x build/native/app/qt/pairvex ]]; then
     exec build/native/app/qt/pairvex "$@"
-elif [[ -x build/native/cli/pairvex-cli ]]; then
-    exec build/native/cli/pairvex-cli "$@"
+elif [[ -x build/native/app/cli/pairvex-cli ]]; then
+    exec build/native/app/cli/pairvex-cli "$@"
 fi
 echo "Built: build/native (no program to start yet)"

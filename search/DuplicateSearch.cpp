@@ -74,7 +74,9 @@ void DuplicateSearch::RecordJob(HashPipeline::Job& job) {
 
 void DuplicateSearch::ScanFolder(const std::string& folder, const std::string& pattern) {
     FolderListing listing;
-    if (!listing.FindFile(PathInfo::AddTrailingSeparator(folder) + pattern)) return;
+    // The folder that holds this one: crossing from it into a pseudo file system ends here.
+    const FolderListing::FolderId* outer = m_openFolders.empty() ? nullptr : &m_openFolders.back();
+    if (!listing.FindFile(PathInfo::AddTrailingSeparator(folder) + pattern, outer)) return;
 
     FolderListing::FolderId id;
     const bool tracked = listing.GetFolderId(id);
@@ -97,7 +99,8 @@ void DuplicateSearch::ScanFolder(const std::string& folder, const std::string& p
         more = listing.FindNext();
         if (listing.IsDots()) continue;
         if (listing.IsDirectory()) {
-            ScanFolder(listing.GetFilePath(), pattern);
+            if (m_followLinks || !listing.IsFolderLink())
+                ScanFolder(listing.GetFilePath(), pattern);
             continue;
         }
         if (m_pipeline != nullptr) {

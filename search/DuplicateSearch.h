@@ -41,6 +41,11 @@ public:
     // Whatever the number, rows, group ids, counters and cancel come out as with one.
     unsigned m_threads = 0;
 
+    // Whether the POSIX walk enters symbolic links to folders (a loop still ends where it
+    // closes). Off, such a link contributes nothing. The Windows walk enters them always, as
+    // the system lists them as folders.
+    bool m_followLinks = false;
+
     std::atomic<bool> m_cancel{false};
     std::atomic<int32_t> m_fileCount{0};
     std::atomic<int64_t> m_byteCount{0};

@@ -4,6 +4,7 @@
 //
 // POSIX: every entry but "." and ".." in byte order of the names, read at the start; the
 // root is the folder made absolute with "." and ".." resolved lexically, links left alone.
+// A folder on a pseudo file system (proc, sysfs, ...) met below another device is not listed.
 // Windows: FindFirstFileA / FindNextFileA, search texts of 260 bytes or more refused.
 #pragma once
 
@@ -25,8 +26,11 @@ public:
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
-    // Starts the listing; false when the folder cannot be listed or nothing matches.
-    bool FindFile(const std::string& searchText);
+    // Starts the listing; false when the folder cannot be listed or nothing matches. Given
+    // the identity of the folder that holds this one, a folder on another device that is a
+    // pseudo file system (proc, sysfs, devtmpfs, cgroup, ...) counts as one that cannot be
+    // listed (POSIX only): its files are no data, and some never end.
+    bool FindFile(const std::string& searchText, const FolderId* outer = nullptr);
     // Makes the next entry the current one and returns whether yet another follows. Called
     // once before the first entry is looked at.
     bool FindNext();
@@ -36,11 +40,15 @@ public:
     bool IsDots() const { return m_name == "." || m_name == ".."; }
     // The current entry is a folder, or a link to one.
     bool IsDirectory() const { return m_isDirectory; }
+    // The current entry is a symbolic link to a folder (POSIX only: Windows lists a link to a
+    // folder as the folder it names).
+    bool IsFolderLink() const { return m_isFolderLink; }
     const std::string& GetFileName() const { return m_name; }
     // The listed folder, absolute and ending in the separator.
     const std::string& GetRoot() const { return m_root; }
     std::string GetFilePath() const { return m_root + m_name; }
-    // The listed folder's identity, where the system gives one (not on Windows).
+    // The listed folder's identity (device and inode, or volume serial number and file
+    // index); false when the system does not give it.
     bool GetFolderId(FolderId& id) const;
 
 private:
@@ -49,4 +57,5 @@ private:
     std::string m_root;
     std::string m_name;
     bool m_isDirectory = false;
+    bool m_isFolderLink = false;
 };

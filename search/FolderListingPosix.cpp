@@ -2,12 +2,17 @@
 // and sorted, so results do not depend on the file system's order, and no folder stays
 // open while the walk is below it.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +22,7 @@ struct FolderListing::State {
     struct Entry {
         std::string name;
         bool isDirectory;
+        bool isFolderLink;
     };
     std::vector<Entry> entries;
     size_t next = 0;
@@ -66,13 +72,67 @@ std::string LexicalRoot(const std::string& folder) {
 bool MatchesEverything(const std::string& pattern) {
     return pattern == "*.*" || pattern == "*";
 }
+
+// The file system type of a device, as /proc/self/mountinfo names it ("" when unknown).
+std::string MountedType(dev_t device) {
+    std::FILE* info = std::fopen("/proc/self/mountinfo", "re");
+    if (info == nullptr) return std::string();
+    std::string type;
+    char line[4096];
+    const unsigned wantMajor = major(device);
+    const unsigned wantMinor = minor(device);
+    while (type.empty() && std::fgets(line, sizeof line, info) != nullptr) {
+        // "id parent major:minor root point options [optional...] - type source ..."
+        unsigned devMajor = 0;
+        unsigned devMinor = 0;
+        if (std::sscanf(line, "%*d %*d %u:%u", &devMajor, &devMinor) != 2) continue;
+        if (devMajor != wantMajor || devMinor != wantMinor) continue;
+        const char* dash = std::strstr(line, " - ");
+        if (dash == nullptr) continue;
+        const std::string_view rest(dash + 3);
+        type = std::string(rest.substr(0, rest.find(' ')));
+    }
+    std::fclose(info);
+    return type;
+}
+
+// Kernel interfaces mounted as file systems: their files are no user data, and some read
+// without end (/proc/<pid>/pagemap, /sys/kernel/tracing/trace_pipe).
+bool IsPseudoFileSystem(int fd, dev_t device) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x9fa0:      // proc
+        case 0x62656572:  // sysfs
+        case 0x1cd1:      // devpts
+        case 0x27e0eb:    // cgroup
+        case 0x63677270:  // cgroup2
+        case 0x64626720:  // debugfs
+        case 0x74726163:  // tracefs
+        case 0x73636673:  // securityfs
+        case 0x6165676c:  // pstore
+        case 0xcafe4a11:  // bpf
+        case 0x62656570:  // configfs
+        case 0x65735543:  // fusectl
+        case 0x19800202:  // mqueue
+        case 0x958458f6:  // hugetlbfs
+        case 0x0187:      // autofs
+        case 0x42494e4d:  // binfmt_misc
+        case 0xde5e81e4:  // efivarfs
+            return true;
+        case 0x01021994:  // tmpfs, which devtmpfs reports too: only the mount table tells
+            return MountedType(device) == "devtmpfs";
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 FolderListing::FolderListing() = default;
 
 FolderListing::~FolderListing() = default;
 
-bool FolderListing::FindFile(const std::string& searchText) {
+bool FolderListing::FindFile(const std::string& searchText, const FolderId* outer) {
     Close();
     const size_t cut = searchText.rfind('/');
     const std::string folder =
@@ -88,6 +148,12 @@ bool FolderListing::FindFile(const std::string& searchText) {
         ::closedir(dir);
         return false;
     }
+    // The type is looked at only where the walk crosses into another device.
+    if (outer != nullptr && outer->device != static_cast<uint64_t>(st.st_dev) &&
+        IsPseudoFileSystem(fd, st.st_dev)) {
+        ::closedir(dir);
+        return false;
+    }
     auto state = std::make_unique<State>();
     state->id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     const bool everything = MatchesEverything(pattern);
@@ -96,19 +162,25 @@ bool FolderListing::FindFile(const std::string& searchText) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (!everything && ::fnmatch(pattern.c_str(), name, 0) != 0) continue;
         bool isDirectory = false;
+        bool isLink = false;
         switch (entry->d_type) {
             case DT_DIR:
                 isDirectory = true;
                 break;
             case DT_LNK:
+                isLink = true;
+                break;
             case DT_UNKNOWN:
-                // Links to folders are walked like folders; a dangling link is a file.
-                isDirectory = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+                isLink = S_ISLNK(st.st_mode);
+                isDirectory = S_ISDIR(st.st_mode);
                 break;
             default:
                 break;
         }
-        state->entries.push_back({name, isDirectory});
+        // A link is what it names; a dangling link is a file.
+        if (isLink) isDirectory = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        state->entries.push_back({name, isDirectory, isLink && isDirectory});
     }
     ::closedir(dir);
     if (state->entries.empty()) return false;
@@ -124,6 +196,7 @@ bool FolderListing::FindNext() {
     State::Entry& entry = m_state->entries[m_state->next++];
     m_name = std::move(entry.name);
     m_isDirectory = entry.isDirectory;
+    m_isFolderLink = entry.isFolderLink;
     return m_state->next < m_state->entries.size();
 }
 
@@ -132,6 +205,7 @@ void FolderListing::Close() {
     m_root.clear();
     m_name.clear();
     m_isDirectory = false;
+    m_isFolderLink = false;
 }
 
 bool FolderListing::GetFolderId(FolderId& id) const {

@@ -17,7 +17,7 @@ FolderListing::~FolderListing() {
     Close();
 }
 
-bool FolderListing::FindFile(const std::string& searchText) {
+bool FolderListing::FindFile(const std::string& searchText, const FolderId*) {
     Close();
     if (searchText.size() >= MAX_PATH) return false;
     // The root: the search text made absolute, '/' turned into '\', cut after its last '\'.
@@ -57,6 +57,20 @@ void FolderListing::Close() {
     m_isDirectory = false;
 }
 
-bool FolderListing::GetFolderId(FolderId&) const {
-    return false;  // a link loop ends at the 260-byte limit instead
+bool FolderListing::GetFolderId(FolderId& id) const {
+    if (!m_state) return false;
+    // Opened for its attributes alone and shared in every way, so that it disturbs nobody;
+    // a folder takes FILE_FLAG_BACKUP_SEMANTICS. Access refused: no identity, and the walk
+    // goes on as without one.
+    HANDLE folder = CreateFileA(m_root.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(folder, &info) != 0;
+    CloseHandle(folder);
+    if (!known) return false;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }

@@ -202,8 +202,9 @@ void HashPipeline::HashFile(const std::string& path, const std::function<bool()>
         }
         file.Close();
         if (read) {
-            md5.Final();
-            job.hash = CxtHash::DigestText(md5.m_digest, sizeof md5.m_digest);
+            unsigned char digest[CxtHashMD5::kDigestSize];
+            md5.Final(digest);
+            job.hash = CxtHash::DigestText(digest, sizeof digest);
             job.hashed = true;
         }
         job.size = file.OpenSize();

@@ -13,14 +13,15 @@ int ScaleRounded(int value, int numerator, int denominator) {
 }
 }  // namespace
 
-CDialogUnits::CDialogUnits(int baseX, int baseY) : m_baseX(baseX), m_baseY(baseY) {}
+CDialogUnits::CDialogUnits(int baseX, int baseY, int lettersWidth)
+    : m_baseX(baseX), m_baseY(baseY), m_lettersWidth(lettersWidth > 0 ? lettersWidth : 52 * baseX) {}
 
 CDialogUnits CDialogUnits::FromFont(const QFontMetrics& metrics) {
     // The average width of the 52 Latin letters, rounded to the nearest pixel.
     static const QString letters =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int width = metrics.horizontalAdvance(letters);
-    return CDialogUnits((width / 26 + 1) / 2, metrics.height());
+    return CDialogUnits((width / 26 + 1) / 2, metrics.height(), width);
 }
 
 int CDialogUnits::X(int units) const {
@@ -29,6 +30,10 @@ int CDialogUnits::X(int units) const {
 
 int CDialogUnits::Y(int units) const {
     return ScaleRounded(units, m_baseY, 8);
+}
+
+int CDialogUnits::ScaleWidth(int pixels, int baseX) const {
+    return ScaleRounded(pixels, m_lettersWidth, 52 * baseX);
 }
 
 QRect CDialogUnits::Rect(int x, int y, int width, int height) const {

@@ -8,8 +8,9 @@
 
 class CDialogUnits {
 public:
-    // Base units in pixels: the average character width and the character height.
-    CDialogUnits(int baseX, int baseY);
+    // Base units in pixels: the average character width and the character height;
+    // lettersWidth is the advance of the 52 Latin letters the average is taken from.
+    CDialogUnits(int baseX, int baseY, int lettersWidth = 0);
     static CDialogUnits FromFont(const QFontMetrics& metrics);
 
     int BaseX() const { return m_baseX; }
@@ -20,9 +21,14 @@ public:
     // Position and size are converted apart, so a control's size does not depend on where
     // it stands.
     QRect Rect(int x, int y, int width, int height) const;
+    // A width in pixels of a font whose horizontal base unit was baseX, in pixels of this
+    // one, for the same text: scaled by the unrounded average width, as a text's width
+    // grows with it.
+    int ScaleWidth(int pixels, int baseX) const;
     QSize Size(int width, int height) const;
 
 private:
     int m_baseX;
     int m_baseY;
+    int m_lettersWidth;
 };

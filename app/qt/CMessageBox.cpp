@@ -16,11 +16,6 @@ QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const std::string
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
             break;
-        case Kind::kPlain:
-            box.setIcon(QMessageBox::NoIcon);
-            box.setStandardButtons(QMessageBox::Ok);
-            box.setDefaultButton(QMessageBox::Ok);
-            break;
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

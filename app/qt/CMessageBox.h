@@ -1,4 +1,6 @@
-// The program's message boxes: captioned "Pairvex", modal over the dialog.
+// The program's message boxes: captioned "Pairvex", modal over the dialog. As the Windows
+// platform does, every box that only informs (OK alone) has the exclamation icon and every
+// box that asks (Yes/No) the question icon.
 #pragma once
 
 #include <QMessageBox>
@@ -11,7 +13,6 @@ public:
     enum class Kind {
         kNotice,    // OK with an exclamation icon
         kQuestion,  // Yes and No with a question icon, Yes the default
-        kPlain,     // OK, no icon
     };
     static constexpr const char* kCaption = "Pairvex";
 

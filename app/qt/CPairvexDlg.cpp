@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <algorithm>
-#include <system_error>
 
 #include "CAboutDlg.h"
 #include "CDialogUnits.h"
@@ -20,7 +19,6 @@
 #include "CMessageBox.h"
 #include "CPairvexApp.h"
 #include "CResultModel.h"
-#include "ResultsExport.h"
 #include "StringTable.h"
 
 namespace {
@@ -40,8 +38,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
 CPairvexDlg::CPairvexDlg(QWidget* parent)
     : QDialog(parent),
       m_icon(CPairvexApp::Icon()),
-      m_search(*this),
-      m_model(new CResultModel(this)) {
+      m_session(*this, m_worker),
+      m_model(new CResultModel(m_session.Rows(), this)) {
     setObjectName(QStringLiteral("IDD_MAIN_DIALOG"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -85,7 +83,7 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_quit = MakeButton(this, "IDOK", QStringLiteral("Quitter"), units.Rect(393, 229, 50, 14));
-    connect(m_quit, &QPushButton::clicked, this, &CPairvexDlg::OnQuit);
+    connect(m_quit, &QPushButton::clicked, this, [this] { m_session.Quit(); });
     // Enter anywhere but on another button asks whether to quit.
     m_quit->setDefault(true);
 
@@ -101,12 +99,12 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
         connect(item, &QAction::triggered, this, &CPairvexDlg::OnAbout);
     }
 
-    InitResultColumns();
+    InitResultColumns(units);
 
     m_progressTimer.setInterval(kProgressPeriod);
-    connect(&m_progressTimer, &QTimer::timeout, this, &CPairvexDlg::OnTimer);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] { m_session.Tick(); });
     m_rowsTimer.setInterval(kRowsPeriod);
-    connect(&m_rowsTimer, &QTimer::timeout, this, &CPairvexDlg::DrainPendingRows);
+    connect(&m_rowsTimer, &QTimer::timeout, this, &CPairvexDlg::TakeRows);
 
     m_folder->setFocus();
 }
@@ -114,17 +112,12 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
 CPairvexDlg::~CPairvexDlg() {
     // Every way the dialog closes waits for the worker; this covers a dialog destroyed
     // without being closed.
-    if (m_worker.joinable()) {
-        m_search.m_cancel = true;
-        m_worker.join();
-    }
-    if (m_waitCursor) QApplication::restoreOverrideCursor();
-    // The list must not outlive the entry list it shows.
-    m_model->Clear();
+    m_session.Abandon();
+    // The list must not outlive the rows it shows.
+    m_model->RowsChanged(0, true);
 }
 
-void CPairvexDlg::InitResultColumns() {
-    m_model->ShowEntries(m_search.Entries());
+void CPairvexDlg::InitResultColumns(const CDialogUnits& units) {
     m_resultList->setModel(m_model);
     m_resultList->setRootIsDecorated(false);
     m_resultList->setItemsExpandable(false);
@@ -137,17 +130,21 @@ void CPairvexDlg::InitResultColumns() {
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
-    for (int column = 0; column < CResultModel::kColumnCount; ++column)
-        header->resizeSection(column, CResultModel::kColumnWidths[column]);
+    // The widths were measured with the original dialog font: scaled like the layout, so
+    // the texts they were made for fit at this font too.
+    for (int column = 0; column < ResultColumns::kCount; ++column) {
+        header->resizeSection(column, units.ScaleWidth(ResultColumns::kColumns[column].width,
+                                                       ResultColumns::kWidthBaseX));
+    }
 }
 
 bool CPairvexDlg::event(QEvent* event) {
     if (event->type() == WM_SEARCH_START) {
-        OnSearchStart();
+        m_session.Start();
         return true;
     }
     if (event->type() == WM_SEARCH_DONE) {
-        OnSearchDone();
+        m_session.Done();
         return true;
     }
     return QDialog::event(event);
@@ -173,153 +170,87 @@ void CPairvexDlg::OnSearch() {
     QCoreApplication::postEvent(this, new QEvent(WM_SEARCH_START));
 }
 
-void CPairvexDlg::OnSearchStart() {
-    // A second press can be queued before the first start disables the button: a search
-    // already under way is never restarted (it would be cleared under its worker).
-    if (m_worker.joinable()) return;
-    const std::string folder = FolderFieldText();
-    if (!DuplicateSearch::IsFolder(folder)) {
-        CMessageBox::Show(this, StringTable::Load(IDS_INVALID_FOLDER), CMessageBox::Kind::kNotice);
-        return;
-    }
-    m_search.m_fileCount = 0;
-    m_search.m_byteCount = 0;
-    ClearResults();
-    m_progressTimer.start();
-    EnableSearchButtons(false);
-    m_folderText = folder;
-    m_rowsTimer.start(kRowsPeriod);
-    if (!StartWorker()) {
-        // No worker means no end message: undo the start so the dialog stays usable.
-        m_rowsTimer.stop();
-        m_progressTimer.stop();
-        m_model->ShowEntries(m_search.Entries());
-        EnableSearchButtons(true);
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_waitCursor = true;
-}
-
-bool CPairvexDlg::StartWorker() {
-    if (m_worker.joinable()) m_worker.join();
-    std::function<void()> proc = [this] { SearchThreadProc(); };
-    try {
-        m_worker =
-            m_threadStarter ? m_threadStarter(std::move(proc)) : std::thread(std::move(proc));
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return m_worker.joinable();
-}
-
-void CPairvexDlg::SearchThreadProc() {
-    m_search.RunSearch();
-    // The worker's last act: nothing of the dialog is touched after it.
-    QCoreApplication::postEvent(this, new QEvent(WM_SEARCH_DONE));
-}
-
-std::string CPairvexDlg::FolderText() {
-    return m_folderText;
-}
-
-void CPairvexDlg::AddEntryRow(const FileEntry& entry) {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
-    m_pending.push_back(entry);
-}
-
-void CPairvexDlg::DrainPendingRows() {
-    std::vector<FileEntry> batch;
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        batch.swap(m_pending);
-    }
-    if (batch.empty()) return;
+void CPairvexDlg::TakeRows() {
     QElapsedTimer cost;
     cost.start();
-    m_model->AppendRows(std::move(batch));
+    if (!m_session.TakeRows()) return;
     // Laid out now rather than on the view's own later pass, so the cost is known here.
     m_resultList->doItemsLayout();
     m_rowsTimer.setInterval(static_cast<int>(
         std::clamp<qint64>(cost.elapsed() * kRowsCostFactor, kRowsPeriod, kRowsMaxPeriod)));
 }
 
-void CPairvexDlg::ClearResults() {
-    m_model->Clear();
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        std::vector<FileEntry>().swap(m_pending);
-    }
-    m_search.ClearResults();
-}
-
-void CPairvexDlg::EndWorker() {
-    if (!m_worker.joinable()) return;
-    m_worker.join();
-    m_rowsTimer.stop();
-    // The entry list is this thread's again: show it instead of the copies.
-    DrainPendingRows();
-    m_model->ShowEntries(m_search.Entries());
-    if (m_waitCursor) {
-        QApplication::restoreOverrideCursor();
-        m_waitCursor = false;
-    }
-}
-
-void CPairvexDlg::OnTimer() {
-    SetStatus(IDS_PROGRESS);
-}
-
-void CPairvexDlg::OnSearchDone() {
-    EndWorker();
-    m_progressTimer.stop();
-    if (m_search.m_cancel) {
-        done(-1);
-    } else {
-        CMessageBox::Show(this, StringTable::Load(IDS_SCAN_DONE), CMessageBox::Kind::kNotice);
-    }
-    SetStatus(IDS_FINISHED);
-    EnableSearchButtons(true);
-}
-
-void CPairvexDlg::OnQuit() {
-    if (CMessageBox::Show(this, StringTable::Load(IDS_CONFIRM_QUIT),
-                          CMessageBox::Kind::kQuestion) != QMessageBox::Yes)
-        return;
-    m_search.m_cancel = true;
-    QCoreApplication::postEvent(this, new QEvent(WM_SEARCH_DONE));
-}
-
 void CPairvexDlg::done(int result) {
-    if (m_worker.joinable()) {
-        m_search.m_cancel = true;
-        EndWorker();
-    }
-    m_progressTimer.stop();
+    m_session.Abandon();
     // A worker's end notice still queued has nothing left to end.
     QCoreApplication::removePostedEvents(this, WM_SEARCH_DONE);
     QDialog::done(result);
 }
 
 void CPairvexDlg::OnExport() {
+    // Opens on the name "*.txt", as the Windows program's save dialog does; a name the user
+    // types is taken as it stands, with no extension added.
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString(), QStringLiteral("txt (*.txt)"), nullptr,
+        this, QString(), QStringLiteral("*.txt"), QStringLiteral("txt (*.txt)"), nullptr,
         QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
-    const bool written = ExportResults(QFile::encodeName(path).toStdString(), m_search.Entries());
-    CMessageBox::Show(this, StringTable::Load(written ? IDS_EXPORT_DONE : IDS_EXPORT_ERROR),
-                      CMessageBox::Kind::kPlain);
+    m_session.Export(QFile::encodeName(path).toStdString());
+}
+
+std::string CPairvexDlg::FolderFieldText() {
+    return QFile::encodeName(m_folder->text()).toStdString();
+}
+
+void CPairvexDlg::Inform(int stringId) {
+    CMessageBox::Show(this, StringTable::Load(stringId), CMessageBox::Kind::kNotice);
+}
+
+bool CPairvexDlg::Ask(int stringId) {
+    return CMessageBox::Show(this, StringTable::Load(stringId), CMessageBox::Kind::kQuestion) ==
+           QMessageBox::Yes;
+}
+
+void CPairvexDlg::ShowStatus(int stringId, int32_t fileCount, int64_t byteCount) {
+    m_status->setText(
+        QString::fromStdString(StringTable::FormatStatus(stringId, fileCount, byteCount)));
 }
 
 void CPairvexDlg::EnableSearchButtons(bool enable) {
     for (QPushButton* button : {m_browse, m_searchButton, m_export}) button->setEnabled(enable);
 }
 
-void CPairvexDlg::SetStatus(int stringId) {
-    m_status->setText(QString::fromStdString(StringTable::FormatStatus(
-        stringId, m_search.m_fileCount.load(), m_search.m_byteCount.load())));
+void CPairvexDlg::StartProgressTimer() {
+    m_progressTimer.start();
 }
 
-std::string CPairvexDlg::FolderFieldText() const {
-    return QFile::encodeName(m_folder->text()).toStdString();
+void CPairvexDlg::StopProgressTimer() {
+    m_progressTimer.stop();
+}
+
+void CPairvexDlg::SearchRunning(bool running) {
+    if (running) {
+        m_rowsTimer.start(kRowsPeriod);
+        if (!m_waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_waitCursor = true;
+    } else {
+        m_rowsTimer.stop();
+        if (m_waitCursor) QApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
+}
+
+void CPairvexDlg::RowsChanged(size_t count, bool reset) {
+    m_model->RowsChanged(count, reset);
+}
+
+void CPairvexDlg::Close(int result) {
+    done(result);
+}
+
+void CPairvexDlg::RowsPending() {
+    // Nothing to do: the rows timer takes the rows at its own pace.
+}
+
+void CPairvexDlg::PostSearchDone() {
+    QCoreApplication::postEvent(this, new QEvent(WM_SEARCH_DONE));
 }

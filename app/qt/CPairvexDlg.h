@@ -1,22 +1,20 @@
-// The main dialog: folder field, search, result list, export and quit. It owns the search
-// and is the search's host: the walk runs on a worker thread and reaches the dialog only
-// through FolderText and AddEntryRow, neither of which touches a widget or waits for this
-// thread: rows wait in a locked hand-off list that this thread empties on a short timer.
+// The main dialog: folder field, search, result list, export and quit. The search's rules
+// are its session's; the dialog shows what the session asks (SearchView) and runs its
+// worker on a std::thread. The worker never touches a widget or waits for this thread: the
+// rows it hands over are taken on a short timer.
 #pragma once
 
 #include <QDialog>
 #include <QEvent>
 #include <QIcon>
 #include <QTimer>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "DuplicateSearch.h"
-#include "SearchHost.h"
+#include "CSearchThread.h"
+#include "SearchSession.h"
+#include "SearchView.h"
 
+class CDialogUnits;
 class CResultModel;
 class QLabel;
 class QLineEdit;
@@ -24,7 +22,7 @@ class QMenu;
 class QPushButton;
 class QTreeView;
 
-class CPairvexDlg : public QDialog, public SearchHost {
+class CPairvexDlg : public QDialog, private SearchView {
     Q_OBJECT
 
 public:
@@ -41,29 +39,23 @@ public:
     static constexpr int kRowsCostFactor = 8;
     static constexpr const char* kCaption = "Pairvex - Chercheur de fichiers doublons";
 
-    // Starts a thread on a function. Throws std::system_error when no thread can be had,
-    // as std::thread does.
-    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
-
     explicit CPairvexDlg(QWidget* parent = nullptr);
     ~CPairvexDlg() override;
-
-    // SearchHost, called on the worker thread.
-    std::string FolderText() override;
-    void AddEntryRow(const FileEntry& entry) override;
 
     // Every way the dialog ends comes here: a worker still running is stopped and waited
     // for first, so nothing it uses goes away under it.
     void done(int result) override;
 
-    const DuplicateSearch& Search() const { return m_search; }
+    const DuplicateSearch& Search() const { return m_session.Search(); }
     const CResultModel& Model() const { return *m_model; }
     QMenu* SystemMenu() const { return m_systemMenu; }
-    // A worker was started and has not been waited for yet.
-    bool WorkerRunning() const { return m_worker.joinable(); }
+    // A worker was started and its end has not been handled yet.
+    bool WorkerRunning() const { return m_session.Searching(); }
     bool ProgressTimerActive() const { return m_progressTimer.isActive(); }
     // Replaces how the worker thread is started (std::thread by default).
-    void SetThreadStarter(ThreadStarter starter) { m_threadStarter = std::move(starter); }
+    void SetThreadStarter(CSearchThread::ThreadStarter starter) {
+        m_worker.SetThreadStarter(std::move(starter));
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -74,28 +66,30 @@ private:
     void OnBrowse();
     void OnSearch();
     void OnExport();
-    void OnQuit();
-    void OnSearchStart();
-    void OnSearchDone();
-    void OnTimer();
 
-    void InitResultColumns();
-    void ClearResults();
-    bool StartWorker();
-    void SearchThreadProc();
-    // Waits for a started worker and hands its last rows to the list, which then shows the
-    // entry list itself.
-    void EndWorker();
-    // Moves the rows the worker handed over into the list.
-    void DrainPendingRows();
-    void EnableSearchButtons(bool enable);
-    void SetStatus(int stringId);
-    std::string FolderFieldText() const;
+    void InitResultColumns(const CDialogUnits& units);
+    // Moves the rows the worker handed over into the list, paced by what the last batch
+    // cost the view.
+    void TakeRows();
+
+    // SearchView.
+    std::string FolderFieldText() override;
+    void Inform(int stringId) override;
+    bool Ask(int stringId) override;
+    void ShowStatus(int stringId, int32_t fileCount, int64_t byteCount) override;
+    void EnableSearchButtons(bool enable) override;
+    void StartProgressTimer() override;
+    void StopProgressTimer() override;
+    void SearchRunning(bool running) override;
+    void RowsChanged(size_t count, bool reset) override;
+    void Close(int result) override;
+    void RowsPending() override;
+    void PostSearchDone() override;
 
     QIcon m_icon;
-    std::thread m_worker;
-    // Entry list, index, cancel flag and counters.
-    DuplicateSearch m_search;
+    // Declared before the session, which waits for it when it goes.
+    CSearchThread m_worker;
+    SearchSession m_session;
     CResultModel* m_model;
 
     QLineEdit* m_folder = nullptr;
@@ -109,11 +103,5 @@ private:
     QTimer m_progressTimer;
     QTimer m_rowsTimer;
 
-    // The folder text the worker walks, taken on this thread before it starts.
-    std::string m_folderText;
-    // Rows handed from the worker to this thread, only touched under the lock.
-    std::mutex m_pendingLock;
-    std::vector<FileEntry> m_pending;
     bool m_waitCursor = false;
-    ThreadStarter m_threadStarter;
 };

@@ -1,11 +1,8 @@
 #include "CResultModel.h"
 
 #include <QFile>
-#include <iterator>
 
 namespace {
-const char* const kHeaders[CResultModel::kColumnCount] = {"Id", "Dossier", "Fichier", "Taille",
-                                                          "Hash"};
 
 QString Name(const std::string& bytes) {
     // Shown in the system's file-name encoding; the entry keeps its bytes as they are.
@@ -13,33 +10,29 @@ QString Name(const std::string& bytes) {
 }
 
 bool RightAligned(int column) {
-    return column == CResultModel::kId || column == CResultModel::kSize;
+    return ResultColumns::kColumns[column].rightAligned;
 }
 }  // namespace
 
-const int CResultModel::kColumnWidths[kColumnCount] = {45, 100, 195, 70, 210};
-
-CResultModel::CResultModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int CResultModel::Count() const {
-    return static_cast<int>(m_entries != nullptr ? m_entries->size() : m_copies.size());
-}
+CResultModel::CResultModel(const SearchRows& rows, QObject* parent)
+    : QAbstractTableModel(parent), m_rows(rows) {}
 
 int CResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int CResultModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : ResultColumns::kCount;
 }
 
 const FileEntry& CResultModel::Row(int row) const {
-    return m_entries != nullptr ? (*m_entries)[static_cast<size_t>(row)]
-                                : m_copies[static_cast<size_t>(row)];
+    return m_rows.Row(static_cast<size_t>(row));
 }
 
 QVariant CResultModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= Count()) return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_shown ||
+        static_cast<size_t>(index.row()) >= m_rows.Count())
+        return {};
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(
             (RightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
@@ -47,15 +40,15 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     const FileEntry& entry = Row(index.row());
     switch (index.column()) {
-        case kId:
+        case ResultColumns::kId:
             return QString::number(entry.groupId);
-        case kFolder:
+        case ResultColumns::kFolder:
             return Name(entry.folder);
-        case kFile:
+        case ResultColumns::kFile:
             return Name(entry.fileName);
-        case kSize:
+        case ResultColumns::kSize:
             return QString::number(static_cast<qlonglong>(entry.size));
-        case kHash:
+        case ResultColumns::kHash:
             return QString::fromStdString(entry.hash);
         default:
             return {};
@@ -63,8 +56,8 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole) return QString::fromLatin1(kHeaders[section]);
+    if (orientation != Qt::Horizontal || section < 0 || section >= ResultColumns::kCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromLatin1(ResultColumns::kColumns[section].title);
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(
             (RightAligned(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
@@ -77,41 +70,15 @@ Qt::ItemFlags CResultModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void CResultModel::Clear() {
-    beginResetModel();
-    std::vector<FileEntry>().swap(m_copies);
-    m_entries = nullptr;
-    endResetModel();
-}
-
-void CResultModel::AppendRows(std::vector<FileEntry>&& batch) {
-    if (batch.empty() || m_entries != nullptr) return;
-    const int first = Count();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
-    if (m_copies.empty()) {
-        m_copies.swap(batch);
-    } else {
-        m_copies.insert(m_copies.end(), std::make_move_iterator(batch.begin()),
-                        std::make_move_iterator(batch.end()));
-    }
-    endInsertRows();
-}
-
-void CResultModel::ShowEntries(const std::vector<FileEntry>& entries) {
-    const int shown = Count();
-    const int total = static_cast<int>(entries.size());
-    if (total < shown) {
-        // Not the list the rows came from: show it afresh.
+void CResultModel::RowsChanged(size_t count, bool reset) {
+    const int total = static_cast<int>(count);
+    if (reset || total < m_shown) {
         beginResetModel();
-        std::vector<FileEntry>().swap(m_copies);
-        m_entries = &entries;
+        m_shown = total;
         endResetModel();
-        return;
+    } else if (total > m_shown) {
+        beginInsertRows(QModelIndex(), m_shown, total - 1);
+        m_shown = total;
+        endInsertRows();
     }
-    // The rows shown so far are equal to the first entries: only the source changes.
-    const bool more = total > shown;
-    if (more) beginInsertRows(QModelIndex(), shown, total - 1);
-    m_entries = &entries;
-    std::vector<FileEntry>().swap(m_copies);
-    if (more) endInsertRows();
 }

@@ -9,35 +9,21 @@
 #include "CMessageBox.h"
 #include "CResString.h"
 #include "CWaitCursor.h"
-#include "ResultsExport.h"
+#include "ResultColumns.h"
 #include "resource.h"
 
 namespace {
-struct Column {
-    const char* text;
-    int format;
-    int width;
-};
-constexpr Column kColumns[] = {
-    {"Id", LVCFMT_RIGHT, 45},     {"Dossier", LVCFMT_LEFT, 100}, {"Fichier", LVCFMT_LEFT, 195},
-    {"Taille", LVCFMT_RIGHT, 70}, {"Hash", LVCFMT_LEFT, 210},
-};
 const int kSearchButtons[] = {IDC_BROWSE, IDC_SEARCH, IDC_EXPORT};
 }  // namespace
 
 CPairvexDlg::CPairvexDlg(HWND parent)
     : CDialogBase(IDD_MAIN_DIALOG, parent),
       m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_search(*this) {}
+      m_session(*this, m_worker) {}
 
-CPairvexDlg::~CPairvexDlg() {
-    // Every way the dialog closes waits for the worker; this covers a dialog that failed
-    // to open after all.
-    if (m_worker.Running()) {
-        m_search.m_cancel = true;
-        m_worker.WaitServingSentMessages();
-    }
-}
+// Every way the dialog closes waits for the worker (the session's own end sees to a dialog
+// that failed to open after all).
+CPairvexDlg::~CPairvexDlg() = default;
 
 std::span<const CDialogBase::Entry> CPairvexDlg::MessageTable() const {
     using D = CPairvexDlg;
@@ -83,12 +69,12 @@ BOOL CPairvexDlg::OnInitDialog() {
 
 void CPairvexDlg::InitResultColumns() {
     int index = 0;
-    for (const Column& column : kColumns) {
+    for (const ResultColumn& column : ResultColumns::kColumns) {
         LVCOLUMNA info = {};
         info.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH;
-        info.fmt = column.format;
+        info.fmt = column.rightAligned ? LVCFMT_RIGHT : LVCFMT_LEFT;
         info.cx = column.width;
-        info.pszText = const_cast<char*>(column.text);
+        info.pszText = const_cast<char*>(column.title);
         SendMessageA(m_resultList, LVM_INSERTCOLUMNA, index++, reinterpret_cast<LPARAM>(&info));
     }
 }
@@ -145,93 +131,24 @@ void CPairvexDlg::OnSearch() {
 }
 
 LRESULT CPairvexDlg::OnSearchStart(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    // A start that was queued twice must not run a second worker on the same search.
-    if (m_worker.Running()) return 0;
-    if (!DuplicateSearch::IsFolder(ItemText(IDC_FOLDER))) {
-        CMessageBox::Show(m_hWnd, CResString::Load(IDS_INVALID_FOLDER), MB_OK);
-        return 0;
-    }
-    m_search.m_fileCount = 0;
-    m_search.m_byteCount = 0;
-    ClearResults();
-    SetTimer(m_hWnd, IDT_PROGRESS, kProgressPeriod, nullptr);
-    EnableSearchButtons(FALSE);
-    if (!m_worker.Start(SearchThreadProc, this)) {
-        // No worker means no end message: undo the start so the dialog stays usable.
-        KillTimer(m_hWnd, IDT_PROGRESS);
-        m_showEntries = true;
-        EnableSearchButtons(TRUE);
-    }
+    m_session.Start();
     return 0;
-}
-
-unsigned __stdcall CPairvexDlg::SearchThreadProc(void* parameter) {
-    CPairvexDlg* dialog = static_cast<CPairvexDlg*>(parameter);
-    {
-        CWaitCursor wait;
-        dialog->m_search.RunSearch();
-    }
-    PostMessageA(dialog->m_hWnd, WM_SEARCH_DONE, 1, 0);
-    return 0;
-}
-
-std::string CPairvexDlg::FolderText() {
-    return ItemText(IDC_FOLDER);
-}
-
-void CPairvexDlg::AddEntryRow(const FileEntry& entry) {
-    bool first;
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        first = m_pending.empty();
-        m_pending.push_back(entry);
-    }
-    // One notice per batch: the list catches up with every row handed over so far.
-    if (first) PostMessageA(m_hWnd, WM_ROWS_READY, 0, 0);
 }
 
 LRESULT CPairvexDlg::OnRowsReady(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    DrainPendingRows();
+    m_session.TakeRows();
     return 0;
-}
-
-void CPairvexDlg::DrainPendingRows() {
-    std::vector<FileEntry> batch;
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        batch.swap(m_pending);
-    }
-    if (batch.empty() || m_showEntries) return;
-    if (m_rows.empty()) {
-        m_rows.swap(batch);
-    } else {
-        m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()),
-                      std::make_move_iterator(batch.end()));
-    }
-    SetRowCount(m_rows.size());
-}
-
-void CPairvexDlg::SetRowCount(size_t count) {
-    SendMessageA(m_resultList, LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-    InvalidateRect(m_resultList, nullptr, FALSE);
-}
-
-size_t CPairvexDlg::RowCount() const {
-    return m_showEntries ? m_search.Entries().size() : m_rows.size();
-}
-
-const FileEntry& CPairvexDlg::RowAt(size_t row) const {
-    return m_showEntries ? m_search.Entries()[row] : m_rows[row];
 }
 
 LRESULT CPairvexDlg::OnGetDispInfo(NMHDR* header) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
     if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return 0;
-    if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= RowCount()) {
+    const SearchRows& rows = m_session.Rows();
+    if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= rows.Count()) {
         item.pszText[0] = '\0';
         return 0;
     }
-    const FileEntry& entry = RowAt(static_cast<size_t>(item.iItem));
+    const FileEntry& entry = rows.Row(static_cast<size_t>(item.iItem));
     std::string text;
     switch (item.iSubItem) {
         case 0:
@@ -256,62 +173,22 @@ LRESULT CPairvexDlg::OnGetDispInfo(NMHDR* header) {
     return 0;
 }
 
-void CPairvexDlg::ClearResults() {
-    SendMessageA(m_resultList, LVM_DELETEALLITEMS, 0, 0);
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        m_pending.clear();
-    }
-    std::vector<FileEntry>().swap(m_rows);
-    m_showEntries = false;
-    m_search.ClearResults();
-    SetRowCount(0);
-}
-
 void CPairvexDlg::OnTimer(UINT_PTR /*id*/) {
-    const std::string status =
-        CResString::Format(IDS_PROGRESS, static_cast<long>(m_search.m_fileCount.load()),
-                           static_cast<long long>(m_search.m_byteCount.load()));
-    SetDlgItemTextA(m_hWnd, IDC_STATUS, status.c_str());
+    m_session.Tick();
     Default();
 }
 
 LRESULT CPairvexDlg::OnSearchDone(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (m_worker.Started()) m_worker.WaitServingSentMessages();
-    KillTimer(m_hWnd, IDT_PROGRESS);
-    if (!m_showEntries) {
-        // The worker has ended: the list may now read the entry list itself.
-        DrainPendingRows();
-        std::vector<FileEntry>().swap(m_rows);
-        m_showEntries = true;
-        SetRowCount(m_search.Entries().size());
-    }
-
-    if (m_search.m_cancel) {
-        EndDialog(-1);
-    } else {
-        CMessageBox::Show(m_hWnd, CResString::Load(IDS_SCAN_DONE), MB_OK);
-    }
-    const std::string status =
-        CResString::Format(IDS_FINISHED, static_cast<long>(m_search.m_fileCount.load()),
-                           static_cast<long long>(m_search.m_byteCount.load()));
-    SetDlgItemTextA(m_hWnd, IDC_STATUS, status.c_str());
-    EnableSearchButtons(TRUE);
+    m_session.Done();
     return 0;
 }
 
 void CPairvexDlg::OnQuit() {
-    if (CMessageBox::Show(m_hWnd, CResString::Load(IDS_CONFIRM_QUIT), MB_YESNO) != IDYES) return;
-    m_search.m_cancel = true;
-    PostMessageA(m_hWnd, WM_SEARCH_DONE, 1, 1);
+    m_session.Quit();
 }
 
 void CPairvexDlg::OnCancel() {
-    if (m_worker.Running()) {
-        m_search.m_cancel = true;
-        m_worker.WaitServingSentMessages();
-    }
-    KillTimer(m_hWnd, IDT_PROGRESS);
+    m_session.Abandon();
     EndDialog(IDCANCEL);
 }
 
@@ -327,14 +204,7 @@ void CPairvexDlg::OnExport() {
     // would then name another folder.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameA(&dialog)) return;
-
-    const bool written = ExportResults(path, m_search.Entries());
-    CMessageBox::Show(m_hWnd, CResString::Load(written ? IDS_EXPORT_DONE : IDS_EXPORT_ERROR),
-                      MB_OK);
-}
-
-void CPairvexDlg::EnableSearchButtons(BOOL enable) {
-    for (int id : kSearchButtons) EnableWindow(GetDlgItem(id), enable);
+    m_session.Export(path);
 }
 
 std::string CPairvexDlg::ItemText(int id) const {
@@ -344,4 +214,63 @@ std::string CPairvexDlg::ItemText(int id) const {
     const int copied = GetWindowTextA(item, text.data(), length + 1);
     text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
     return text;
+}
+
+std::string CPairvexDlg::FolderFieldText() {
+    return ItemText(IDC_FOLDER);
+}
+
+void CPairvexDlg::Inform(int stringId) {
+    CMessageBox::Show(m_hWnd, CResString::Load(static_cast<UINT>(stringId)), MB_OK);
+}
+
+bool CPairvexDlg::Ask(int stringId) {
+    return CMessageBox::Show(m_hWnd, CResString::Load(static_cast<UINT>(stringId)), MB_YESNO) ==
+           IDYES;
+}
+
+void CPairvexDlg::ShowStatus(int stringId, int32_t fileCount, int64_t byteCount) {
+    // The formats come from the resources, in the ANSI code page.
+    const std::string status =
+        CResString::Format(static_cast<UINT>(stringId), static_cast<long>(fileCount),
+                           static_cast<long long>(byteCount));
+    SetDlgItemTextA(m_hWnd, IDC_STATUS, status.c_str());
+}
+
+void CPairvexDlg::EnableSearchButtons(bool enable) {
+    for (int id : kSearchButtons) EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE);
+}
+
+void CPairvexDlg::StartProgressTimer() {
+    SetTimer(m_hWnd, IDT_PROGRESS, kProgressPeriod, nullptr);
+}
+
+void CPairvexDlg::StopProgressTimer() {
+    KillTimer(m_hWnd, IDT_PROGRESS);
+}
+
+void CPairvexDlg::SearchRunning(bool running) {
+    if (running) {
+        if (!m_waitCursor) m_waitCursor = std::make_unique<CWaitCursor>();
+    } else {
+        m_waitCursor.reset();
+    }
+}
+
+void CPairvexDlg::RowsChanged(size_t count, bool reset) {
+    if (reset) SendMessageA(m_resultList, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageA(m_resultList, LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    InvalidateRect(m_resultList, nullptr, FALSE);
+}
+
+void CPairvexDlg::Close(int result) {
+    EndDialog(result);
+}
+
+void CPairvexDlg::RowsPending() {
+    PostMessageA(m_hWnd, WM_ROWS_READY, 0, 0);
+}
+
+void CPairvexDlg::PostSearchDone() {
+    PostMessageA(m_hWnd, WM_SEARCH_DONE, 0, 0);
 }

@@ -1,18 +1,18 @@
-// The main dialog: folder field, search, result list, export and quit. It owns the search
-// and is the search's host: the walk runs on a worker thread and reaches the dialog only
-// through FolderText and AddEntryRow.
+// The main dialog: folder field, search, result list, export and quit. The search's rules
+// are its session's; the dialog shows what the session asks (SearchView). The list has no
+// data of its own (owner data): it reads the session's rows, fed in batches.
 #pragma once
 
-#include <mutex>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "CDialogBase.h"
+#include "CWaitCursor.h"
 #include "CWorkerThread.h"
-#include "DuplicateSearch.h"
-#include "SearchHost.h"
+#include "SearchSession.h"
+#include "SearchView.h"
 
-class CPairvexDlg : public CDialogBase, public SearchHost {
+class CPairvexDlg : public CDialogBase, private SearchView {
 public:
     static constexpr UINT WM_SEARCH_START = 5028;
     static constexpr UINT WM_SEARCH_DONE = 5029;
@@ -24,11 +24,7 @@ public:
     explicit CPairvexDlg(HWND parent = nullptr);
     ~CPairvexDlg() override;
 
-    // SearchHost, called on the worker thread.
-    std::string FolderText() override;
-    void AddEntryRow(const FileEntry& entry) override;
-
-    const DuplicateSearch& Search() const { return m_search; }
+    const DuplicateSearch& Search() const { return m_session.Search(); }
     bool WorkerRunning() const { return m_worker.Running(); }
 
 protected:
@@ -51,29 +47,28 @@ private:
     void OnTimer(UINT_PTR id);
     LRESULT OnGetDispInfo(NMHDR* header);
 
-    static unsigned __stdcall SearchThreadProc(void* parameter);
-
     void InitResultColumns();
-    void ClearResults();
-    // Moves the rows the worker handed over into the list.
-    void DrainPendingRows();
-    void SetRowCount(size_t count);
-    const FileEntry& RowAt(size_t row) const;
-    size_t RowCount() const;
-    void EnableSearchButtons(BOOL enable);
     std::string ItemText(int id) const;
 
+    // SearchView.
+    std::string FolderFieldText() override;
+    void Inform(int stringId) override;
+    bool Ask(int stringId) override;
+    void ShowStatus(int stringId, int32_t fileCount, int64_t byteCount) override;
+    void EnableSearchButtons(bool enable) override;
+    void StartProgressTimer() override;
+    void StopProgressTimer() override;
+    void SearchRunning(bool running) override;
+    void RowsChanged(size_t count, bool reset) override;
+    void Close(int result) override;
+    void RowsPending() override;
+    void PostSearchDone() override;
+
     HICON m_hIcon;
-    CWorkerThread m_worker;
     HWND m_resultList = nullptr;
-    // Entry list, index, cancel flag and counters.
-    DuplicateSearch m_search;
-    // The list has no data of its own (owner data). While the worker appends to the
-    // search's entry list, the rows shown are copies handed over through m_pending and
-    // kept in m_rows, both only touched under the lock or on this thread; once the worker
-    // has ended, the list reads the entry list itself and the copies go.
-    std::mutex m_pendingLock;
-    std::vector<FileEntry> m_pending;
-    std::vector<FileEntry> m_rows;
-    bool m_showEntries = true;
+    // Declared before the session, which waits for it when it goes.
+    CWorkerThread m_worker;
+    SearchSession m_session;
+    // Raised while a worker runs.
+    std::unique_ptr<CWaitCursor> m_waitCursor;
 };

@@ -3,24 +3,32 @@
 #include <process.h>
 
 CWorkerThread::~CWorkerThread() {
+    Join();
     if (m_handle != nullptr) CloseHandle(m_handle);
 }
 
-bool CWorkerThread::Start(Procedure procedure, void* parameter) {
+bool CWorkerThread::Start(std::function<void()> body) {
     if (m_handle != nullptr) {
+        Join();
         CloseHandle(m_handle);
         m_handle = nullptr;
     }
-    const uintptr_t handle = _beginthreadex(nullptr, 0, procedure, parameter, 0, nullptr);
+    m_body = std::move(body);
+    const uintptr_t handle = _beginthreadex(nullptr, 0, ThreadProc, this, 0, nullptr);
     m_handle = reinterpret_cast<HANDLE>(handle);
     return m_handle != nullptr;
+}
+
+unsigned __stdcall CWorkerThread::ThreadProc(void* parameter) {
+    static_cast<CWorkerThread*>(parameter)->m_body();
+    return 0;
 }
 
 bool CWorkerThread::Running() const {
     return m_handle != nullptr && WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT;
 }
 
-void CWorkerThread::WaitServingSentMessages() const {
+void CWorkerThread::Join() {
     if (m_handle == nullptr) return;
     for (;;) {
         const DWORD woken =

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/md4.h>
+#include <openssl/md5.h>
 #include <openssl/sha.h>
 #include <rhash.h>
 #include <unistd.h>
@@ -16,12 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "CxtAlgorithms.h"
+#include "CxtDriver.h"
 #include "CxtHash.h"
-#include "CxtHashCRC32.h"
-#include "CxtHashGOST.h"
-#include "CxtHashMD2.h"
-#include "CxtHashMD4.h"
-#include "CxtHashSHA1.h"
 #include "CxtHashSHA2.h"
 
 namespace {
@@ -39,29 +37,10 @@ const std::vector<unsigned char>& Buffer() {
     return buffer;
 }
 
-// One algorithm as both sides see it: digest of a buffer (ours and the reference's, for
-// the sanity check) and a reference that streams a file.
-struct Reference {
-    size_t digestSize;
-    void (*ours)(const unsigned char*, size_t, unsigned char*);
-    void (*theirs)(const unsigned char*, size_t, unsigned char*);
-};
-
-// An engine with Init, Update and Final over one buffer.
-template <class Engine>
-void Ours(const unsigned char* p, size_t n, unsigned char* out) {
-    Engine engine;
-    engine.Init();
-    engine.Update(p, static_cast<uint32_t>(n));
-    engine.Final(out);
-}
-void OursCrc(const unsigned char* p, size_t n, unsigned char* out) {
-    const uint32_t reg = ~CxtHashCRC32::Update(0xFFFFFFFFu, p, n);
-    std::memcpy(out, &reg, 4);
-}
 void ZlibCrc(const unsigned char* p, size_t n, unsigned char* out) {
     const uint32_t reg = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
-    std::memcpy(out, &reg, 4);
+    // Most significant byte first, as the driver gives the register.
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(reg >> (24 - 8 * i));
 }
 void SslMd4(const unsigned char* p, size_t n, unsigned char* out) {
     MD4(p, n, out);
@@ -69,12 +48,8 @@ void SslMd4(const unsigned char* p, size_t n, unsigned char* out) {
 void SslSha1(const unsigned char* p, size_t n, unsigned char* out) {
     SHA1(p, n, out);
 }
-template <uint32_t Bits>
-void OursSha2(const unsigned char* p, size_t n, unsigned char* out) {
-    CxtHashSHA2 sha2;
-    sha2.Init(Bits);
-    sha2.Update(p, static_cast<uint32_t>(n));
-    sha2.Final(out);
+void SslMd5(const unsigned char* p, size_t n, unsigned char* out) {
+    MD5(p, n, out);
 }
 void SslSha256(const unsigned char* p, size_t n, unsigned char* out) {
     SHA256(p, n, out);
@@ -174,32 +149,50 @@ void FileRhash(benchmark::State& state) {
         });
 }
 
-struct Algo {
-    const char* name;
-    int32_t algorithm;
-    int32_t sha2Size;
-    size_t digestSize;
-    void (*ours)(const unsigned char*, size_t, unsigned char*);
-    void (*theirs)(const unsigned char*, size_t, unsigned char*);  // null: no reference
+// The reference each algorithm of the library's table is weighed against, by name.
+struct Reference {
+    const char* algorithm;
+    void (*theirs)(const unsigned char*, size_t, unsigned char*);
     const char* reference;
     void (*fileTheirs)(benchmark::State&);
 };
 
-const Algo kAlgos[] = {
-    {"CRC32", CXT_ALGO_CRC32, 0, 4, OursCrc, ZlibCrc, "zlib", FileZlib},
-    {"MD4", CXT_ALGO_MD4, 0, 16, Ours<CxtHashMD4>, SslMd4, "OpenSSL",
-     FileOpenSsl<MD4_CTX, MD4_Init, MD4_Update, MD4_Final>},
-    {"SHA1", CXT_ALGO_SHA1, 0, 20, Ours<CxtHashSHA1>, SslSha1, "OpenSSL",
-     FileOpenSsl<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>},
-    {"SHA256", CXT_ALGO_SHA2, 1, 32, OursSha2<256>, SslSha256, "OpenSSL",
+const Reference kReferences[] = {
+    {"crc32", ZlibCrc, "zlib", FileZlib},
+    {"gost", RhashGost, "librhash", FileRhash},
+    {"md4", SslMd4, "OpenSSL", FileOpenSsl<MD4_CTX, MD4_Init, MD4_Update, MD4_Final>},
+    {"md5", SslMd5, "OpenSSL", FileOpenSsl<MD5_CTX, MD5_Init, MD5_Update, MD5_Final>},
+    {"sha1", SslSha1, "OpenSSL", FileOpenSsl<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>},
+    {"sha256", SslSha256, "OpenSSL",
      FileOpenSsl<SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>},
-    {"SHA384", CXT_ALGO_SHA2, 2, 48, OursSha2<384>, SslSha384, "OpenSSL",
+    {"sha384", SslSha384, "OpenSSL",
      FileOpenSsl<SHA512_CTX, SHA384_Init, SHA384_Update, SHA384_Final>},
-    {"SHA512", CXT_ALGO_SHA2, 3, 64, OursSha2<512>, SslSha512, "OpenSSL",
+    {"sha512", SslSha512, "OpenSSL",
      FileOpenSsl<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>},
-    {"GOST", CXT_ALGO_GOST, 0, 32, Ours<CxtHashGOST>, RhashGost, "librhash", FileRhash},
-    {"MD2", CXT_ALGO_MD2, 0, 16, Ours<CxtHashMD2>, nullptr, nullptr, nullptr},
 };
+
+const Reference* ReferenceOf(const CxtAlgorithm& algorithm) {
+    for (const Reference& r : kReferences) {
+        if (std::strcmp(r.algorithm, algorithm.name) == 0) return &r;
+    }
+    return nullptr;
+}
+
+// Our side of the buffer benchmark: the algorithm's driver over the buffer.
+void Ours(const CxtAlgorithm& algorithm, const unsigned char* p, size_t n, unsigned char* out) {
+    const std::string_view piece(reinterpret_cast<const char*>(p), n);
+    algorithm.driver->hashPieces({&piece, 1}, out);
+}
+
+void BufferOurs(benchmark::State& state, const CxtAlgorithm* algorithm) {
+    const auto& buffer = Buffer();
+    unsigned char digest[CXT_MAX_DIGEST];
+    for (auto _ : state) {
+        Ours(*algorithm, buffer.data(), buffer.size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+}
 
 // Each SHA-512 compression path on its own, over the blocks of the buffer, so that a
 // change to one can be weighed against the others in the same run.
@@ -246,22 +239,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool sane = true;
-    for (const Algo& a : kAlgos) {
-        if (a.theirs == nullptr) continue;
-        unsigned char ours[64], theirs[64];
-        a.ours(Buffer().data(), Buffer().size(), ours);
-        a.theirs(Buffer().data(), Buffer().size(), theirs);
+    for (const CxtAlgorithm& a : CxtAlgorithms::All()) {
+        const Reference* r = ReferenceOf(a);
+        if (r == nullptr) continue;
+        unsigned char ours[CXT_MAX_DIGEST], theirs[CXT_MAX_DIGEST];
+        Ours(a, Buffer().data(), Buffer().size(), ours);
+        r->theirs(Buffer().data(), Buffer().size(), theirs);
         if (std::memcmp(ours, theirs, a.digestSize) != 0) {
-            std::fprintf(stderr, "%s: our digest differs from %s's\n", a.name, a.reference);
+            std::fprintf(stderr, "%s: our digest differs from %s's\n", a.name, r->reference);
             sane = false;
         }
     }
-    for (const Algo& a : kAlgos) {
+    for (const CxtAlgorithm& a : CxtAlgorithms::All()) {
         const std::string name = a.name;
-        benchmark::RegisterBenchmark((name + "/buffer16K/ours").c_str(), BufferBench, a.ours);
-        if (a.theirs) {
-            benchmark::RegisterBenchmark((name + "/buffer16K/" + a.reference).c_str(), BufferBench,
-                                         a.theirs);
+        benchmark::RegisterBenchmark((name + "/buffer16K/ours").c_str(), BufferOurs, &a);
+        if (const Reference* r = ReferenceOf(a)) {
+            benchmark::RegisterBenchmark((name + "/buffer16K/" + r->reference).c_str(), BufferBench,
+                                         r->theirs);
         }
     }
     benchmark::RegisterBenchmark("SHA512path/buffer16K/portable", Sha512Path,
@@ -270,13 +264,14 @@ int main(int argc, char** argv) {
                                  CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable());
     benchmark::RegisterBenchmark("SHA512path/buffer16K/avx512", Sha512Path,
                                  CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available());
-    for (const Algo& a : kAlgos) {
+    for (const CxtAlgorithm& a : CxtAlgorithms::All()) {
         const std::string name = a.name;
-        benchmark::RegisterBenchmark((name + "/file256M/ours").c_str(), FileOurs, a.algorithm,
+        benchmark::RegisterBenchmark((name + "/file256M/ours").c_str(), FileOurs, a.code,
                                      a.sha2Size)
             ->Unit(benchmark::kMillisecond);
-        if (a.fileTheirs) {
-            benchmark::RegisterBenchmark((name + "/file256M/" + a.reference).c_str(), a.fileTheirs)
+        if (const Reference* r = ReferenceOf(a)) {
+            benchmark::RegisterBenchmark((name + "/file256M/" + r->reference).c_str(),
+                                         r->fileTheirs)
                 ->Unit(benchmark::kMillisecond);
         }
     }

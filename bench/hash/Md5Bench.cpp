@@ -46,8 +46,9 @@ void Md5Buffer_Pairvex(benchmark::State& state) {
         CxtHashMD5 md5;
         md5.Init();
         md5.Update(b.data(), static_cast<uint32_t>(b.size()));
-        md5.Final();
-        benchmark::DoNotOptimize(md5.m_digest);
+        unsigned char digest[CxtHashMD5::kDigestSize];
+        md5.Final(digest);
+        benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
 }

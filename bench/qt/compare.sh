@@ -14,7 +14,7 @@ build=${1:-build/bench}
 tree=${2:-/tmp/pairvex-qt-bench-tree}
 runs=${3:-5}
 dialog=$build/bench/qt/qt_dialog_bench
-cli=$build/cli/pairvex-cli
+cli=$build/app/cli/pairvex-cli
 for program in "$dialog" "$cli"; do
     [[ -x $program ]] || { echo "build $program first" >&2; exit 1; }
 done

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "CliTestUtil.h"
 #include "PathInfo.h"
 #include "ResultsExport.h"
@@ -52,11 +55,13 @@ TEST_F(CliScanTest, StdoutAndFileHoldTheSameExport) {
     const CliResult run = RunCli({"scan", tree.Str()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
-    // Not a terminal: no progress line, only the totals.
+    // Not a terminal: no progress line, only the totals and the duplicates.
     EXPECT_EQ(run.err,
               "Fichiers analys\xc3\xa9s : 4 - Octets analys\xc3\xa9s : 17 - Op\xc3\xa9ration "
               "termin\xc3\xa9"
-              "e !\n");
+              "e !\n"
+              "Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1 - Espace lib\xc3\xa9rable : "
+              "4 octets\n");
 }
 
 TEST_F(CliScanTest, QuietPrintsNothingOnStderr) {
@@ -86,6 +91,23 @@ TEST_F(CliScanTest, FailedExportIsReported) {
 }
 
 #ifndef _WIN32
+// Links to folders are left alone unless --follow-links asks for them; a loop still ends.
+TEST_F(CliScanTest, FollowLinksWalksLinksToFolders) {
+    std::filesystem::create_directory_symlink(tree.Path() / "sub", tree.Path() / "also");
+    std::filesystem::create_directory_symlink(tree.Path(), tree.Path() / "sub" / "up");
+    const std::string also = "\t" + tree.Str() + "/also/\t";
+    const CliResult plain = RunCli({"scan", "-q", tree.Str()});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, RunCli({"scan", "-q", tree.Str()}).out);
+    EXPECT_EQ(plain.out.find(also), std::string::npos);
+    const CliResult followed = RunCli({"scan", "-q", "--follow-links", tree.Str()});
+    EXPECT_EQ(followed.status, 0);
+    // The two files of sub/ once more, through the link (met first: "also" < "sub").
+    EXPECT_EQ(std::count(followed.out.begin(), followed.out.end(), '\n'),
+              std::count(plain.out.begin(), plain.out.end(), '\n') + 2);
+    EXPECT_NE(followed.out.find("0" + also + "b.txt\t4\t"), std::string::npos) << followed.out;
+}
+
 TEST_F(CliScanTest, FullStdoutIsAFailure) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
@@ -133,14 +155,18 @@ TEST(CliAppTest, HelpAndVersion) {
 
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"scan", "hash", "--version"})
+    // One example per subcommand.
+    for (const char* word :
+         {"scan", "hash", "--version", "pairvex-cli scan --duplicates ", "pairvex-cli hash -c "})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const CliResult hashHelp = RunCli({"hash", "--help"});
     EXPECT_EQ(hashHelp.status, 0);
-    for (const char* word : {"--algorithm", "--style", "--offset", "--text", "FILE", "sha384"})
+    for (const char* word : {"--algorithm", "--style", "--offset", "--text", "FILE", "sha384",
+                             "--check LIST", "FAILED open or read", "Example: pairvex-cli hash"})
         EXPECT_NE(hashHelp.out.find(word), std::string::npos) << word;
     const CliResult scanHelp = RunCli({"scan", "--help"});
-    for (const char* word : {"--output", "--quiet", "FOLDER"})
+    for (const char* word :
+         {"--output", "--quiet", "FOLDER", "--duplicates", "Example: pairvex-cli scan"})
         EXPECT_NE(scanHelp.out.find(word), std::string::npos) << word;
 }
 

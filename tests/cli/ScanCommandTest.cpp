@@ -62,6 +62,8 @@ TEST(ScanCommandTest, TerminalGetsTheTotalsInPlaceOfTheProgressLine) {
     EXPECT_EQ(text.substr(text.rfind('\r')),
               "\rFichiers analys\xc3\xa9s : 1 - Octets analys\xc3\xa9s : 1 - Op\xc3\xa9ration "
               "termin\xc3\xa9"
-              "e !\n");
+              "e !\n"
+              "Groupes de doublons : 0 - Fichiers : 0 - Doublons : 0 - Espace lib\xc3\xa9rable : "
+              "0 octet\n");
 }
 }  // namespace

@@ -2,122 +2,41 @@
 
 #include <random>
 
+#include "CxtAlgorithms.h"
+#include "CxtDriver.h"
 #include "CxtHash.h"
-#include "CxtHashCRC32.h"
-#include "CxtHashGOST.h"
-#include "CxtHashMD2.h"
-#include "CxtHashMD4.h"
-#include "CxtHashMD5.h"
-#include "CxtHashSHA1.h"
-#include "CxtHashSHA2.h"
 
 namespace {
-const unsigned char* Bytes(std::string_view piece) {
-    return reinterpret_cast<const unsigned char*>(piece.data());
+std::string UpperName(const char* name) {
+    std::string upper(name);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
 }
 
-std::string Hex(const unsigned char* digest, size_t length) {
-    return CxtHash::DigestText(digest, length);
-}
-
-std::string CrcText(uint32_t reg) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(reg >> 24), static_cast<unsigned char>(reg >> 16),
-        static_cast<unsigned char>(reg >> 8), static_cast<unsigned char>(reg)};
-    return Hex(bytes, 4);
-}
-
-// For the engines whose state is a record with Init/Update/Final(digest).
-template <class Engine, uint32_t DigestSize>
-EngineAdapter Record(const std::string& name, int32_t algorithm, uint32_t blockSize) {
-    return {name,
-            algorithm,
-            0,
-            blockSize,
-            DigestSize,
-            [](const std::vector<std::string_view>& pieces) {
-                Engine engine;
-                unsigned char digest[DigestSize];
-                engine.Init();
-                for (auto piece : pieces) {
-                    engine.Update(Bytes(piece), static_cast<uint32_t>(piece.size()));
-                }
-                engine.Final(digest);
-                return Hex(digest, DigestSize);
-            },
-            [](CxtFileIO& file, const std::string& path, int64_t offset, std::string& text) {
-                Engine engine;
-                unsigned char digest[DigestSize];
-                const int32_t status = engine.HashFile(file, path, offset, digest);
-                text = status == 0 ? Hex(digest, DigestSize) : "";
-                return status;
-            }};
-}
-
-EngineAdapter Sha2(const std::string& name, int32_t sha2Size, uint32_t bits) {
-    const uint32_t block = bits == 256 ? 64 : 128;
-    return {name,
-            CXT_ALGO_SHA2,
-            sha2Size,
-            block,
-            bits / 8,
-            [bits](const std::vector<std::string_view>& pieces) {
-                CxtHashSHA2 sha2;
-                unsigned char digest[64];
-                sha2.Init(bits);
-                for (auto piece : pieces) {
-                    sha2.Update(Bytes(piece), static_cast<uint32_t>(piece.size()));
-                }
-                sha2.Final(digest);
-                return Hex(digest, bits / 8);
-            },
-            [bits](CxtFileIO& file, const std::string& path, int64_t offset, std::string& text) {
-                CxtHashSHA2 sha2;
-                unsigned char digest[64];
-                const int32_t status = sha2.HashFile(file, path, bits, offset, digest);
-                text = status == 0 ? Hex(digest, bits / 8) : "";
-                return status;
-            }};
-}
-
+// Every row of the library's table, through its driver.
 std::vector<EngineAdapter> MakeEngines() {
     std::vector<EngineAdapter> engines;
-    engines.push_back(
-        {"CRC32", CXT_ALGO_CRC32, 0, 64, 4,
-         [](const std::vector<std::string_view>& pieces) {
-             uint32_t reg = 0xFFFFFFFFu;
-             for (auto piece : pieces) reg = CxtHashCRC32::Update(reg, Bytes(piece), piece.size());
-             return CrcText(~reg);
-         },
-         [](CxtFileIO& file, const std::string& path, int64_t offset, std::string& text) {
-             uint32_t reg = 0;
-             const int32_t status = CxtHashCRC32().FromFile(file, path, reg, offset);
-             text = CrcText(reg);
-             return status;
-         }});
-    engines.push_back(Record<CxtHashGOST, 32>("GOST", CXT_ALGO_GOST, 32));
-    engines.push_back(Record<CxtHashMD2, 16>("MD2", CXT_ALGO_MD2, 16));
-    engines.push_back(Record<CxtHashMD4, 16>("MD4", CXT_ALGO_MD4, 64));
-    engines.push_back(
-        {"MD5", CXT_ALGO_MD5, 0, 64, 16,
-         [](const std::vector<std::string_view>& pieces) {
-             CxtHashMD5 md5;
-             md5.Init();
-             for (auto piece : pieces)
-                 md5.Update(piece.data(), static_cast<uint32_t>(piece.size()));
-             md5.Final();
-             return Hex(md5.m_digest, 16);
-         },
-         [](CxtFileIO& file, const std::string& path, int64_t offset, std::string& text) {
-             CxtHashMD5 md5;
-             const int32_t status = md5.HashFile(file, path, offset);
-             text = status == 0 ? Hex(md5.m_digest, 16) : "";
-             return status;
-         }});
-    engines.push_back(Record<CxtHashSHA1, 20>("SHA1", CXT_ALGO_SHA1, 64));
-    engines.push_back(Sha2("SHA256", 1, 256));
-    engines.push_back(Sha2("SHA384", 2, 384));
-    engines.push_back(Sha2("SHA512", 3, 512));
+    for (const CxtAlgorithm& row : CxtAlgorithms::All()) {
+        const CxtAlgorithm* algorithm = &row;
+        engines.push_back(
+            {UpperName(row.name), row.code, row.sha2Size, row.blockSize, row.digestSize,
+             [algorithm](const std::vector<std::string_view>& pieces) {
+                 unsigned char digest[CXT_MAX_DIGEST] = {};
+                 algorithm->driver->hashPieces(pieces, digest);
+                 return CxtHash::DigestText(digest, algorithm->digestSize);
+             },
+             [algorithm](CxtFileIO& file, const std::string& path, int64_t offset,
+                         std::string& text) {
+                 unsigned char digest[CXT_MAX_DIGEST] = {};
+                 const int32_t status = algorithm->driver->hashFile(file, path, offset, digest);
+                 // CRC-32 gives its register whatever the outcome.
+                 const bool shown = status == CXT_OK || algorithm->code == CXT_ALGO_CRC32;
+                 text = shown ? CxtHash::DigestText(digest, algorithm->digestSize) : "";
+                 return status;
+             }});
+    }
     return engines;
 }
 }  // namespace

@@ -15,9 +15,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -225,6 +227,96 @@ TEST(ResultsExportTest, LinkKeepsPointingAtTheReplacedFile) {
     ASSERT_TRUE(ExportResults(link, {}));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(target), kHeader);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs the export in a child process with the rights of an ordinary user (root may write
+// anywhere, which hides the cases below); false when it fails or cannot be run.
+bool ExportAsNobody(const std::string& path, const std::vector<FileEntry>& entries) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        ::_exit(ExportResults(path, entries) ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// Moving a new file over the old one would change it beyond its content, or no file may be
+// made beside it: the export is then written into the file itself, as a plain write does.
+TEST(ResultsExportTest, WrittenInPlaceWhereReplacingWouldChangeTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    struct Case {
+        const char* what;
+        bool asNobody;      // the export runs as an ordinary user
+        bool closedFolder;  // that user may not add files to the folder
+        uid_t owner;
+        gid_t group;
+        bool secondLink;
+        bool inPlace;  // the same file afterwards, not a new one moved over it
+    };
+    const Case cases[] = {
+        {"folder the user may not add to", true, true, kNobody, kNobody, false, true},
+        {"file with a second link", false, false, 0, 0, true, true},
+        {"file of another user", false, false, kNobody, kNobody, false, true},
+        {"another group, which is kept", false, false, 0, kNobody, false, false},
+        {"plain file, replaced", true, false, kNobody, kNobody, false, false},
+    };
+    const std::vector<FileEntry> entries = SomeEntries(3);
+    std::string expected;
+    WriteExportLines(entries, [&expected](const std::string& line) {
+        expected += line + "\r\n";
+        return true;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.Str().c_str(), 0755), 0);
+        if (!c.closedFolder) {
+            ASSERT_EQ(::chown(dir.Str().c_str(), c.owner, c.group), 0);
+        }
+        const std::string target = dir.Write("out.txt", "old");
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        const std::string link = (dir.Path() / "other-name.txt").string();
+        if (c.secondLink) {
+            ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+        }
+        const struct stat before = StatOf(target);
+
+        ASSERT_TRUE(c.asNobody ? ExportAsNobody(target, entries) : ExportResults(target, entries));
+        EXPECT_EQ(ReadBytes(target), expected);
+        const struct stat after = StatOf(target);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        if (c.secondLink) {
+            EXPECT_EQ(ReadBytes(link), expected);
+        }
+        std::set<std::string> names = {"out.txt"};
+        if (c.secondLink) names.insert("other-name.txt");
+        EXPECT_EQ(Names(dir), names);
+    }
+
+    // Where the user may neither add a file nor write the target, nothing changes.
+    TempDir closed;
+    ASSERT_EQ(::chmod(closed.Str().c_str(), 0755), 0);
+    const std::string mine = closed.Write("root.txt", "old");
+    EXPECT_FALSE(ExportAsNobody(mine, entries));
+    EXPECT_FALSE(ExportAsNobody((closed.Path() / "new.txt").string(), entries));
+    EXPECT_EQ(ReadBytes(mine), "old");
+    EXPECT_EQ(Names(closed), (std::set<std::string>{"root.txt"}));
 }
 
 TEST(ResultsExportTest, FifoIsWrittenIntoNotReplaced) {

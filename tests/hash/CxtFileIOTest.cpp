@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -118,6 +119,74 @@ TEST(CxtFileIO, SystemFailureCarriesTheErrorInTheHighWord) {
     EXPECT_FALSE(file.Open((dir.Path() / "nothing").string(), CXT_READ | CXT_SHARE_READ));
     EXPECT_EQ(file.Status(), kNotFound << 16);
     EXPECT_FALSE(file.IsOpen());
+}
+
+// A close the system reports as failed, after releasing the handle, as Linux does on EIO.
+class FailingCloseFile : public CxtFileIO {
+public:
+    static constexpr uint32_t kError = 5;  // EIO; ERROR_ACCESS_DENIED on Windows
+    int closes = 0;
+
+protected:
+    uint32_t SystemClose(Handle handle) override {
+        ++closes;
+        CxtFileIO::SystemClose(handle);
+        return kError;
+    }
+};
+
+bool HandleIsOpen(intptr_t handle) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    return GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != 0;
+#else
+    return ::fcntl(static_cast<int>(handle), F_GETFD) != -1;
+#endif
+}
+
+intptr_t OpenRaw(const std::string& path) {
+#ifdef _WIN32
+    return reinterpret_cast<intptr_t>(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr));
+#else
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+void CloseRaw(intptr_t handle) {
+#ifdef _WIN32
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+#else
+    ::close(static_cast<int>(handle));
+#endif
+}
+
+// After a failed close the object holds no file: its end does not close the number again,
+// which by then may name another file.
+TEST(CxtFileIO, FailedCloseIsReportedAndNeverRepeated) {
+    TempDir dir;
+    const std::string path = dir.Write("f", "content");
+    intptr_t other = -1;
+    {
+        FailingCloseFile file;
+        ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+        EXPECT_FALSE(file.Close());
+        EXPECT_EQ(file.Status(), FailingCloseFile::kError << 16);
+        EXPECT_FALSE(file.IsOpen());
+        // The freed number is handed out again (on POSIX always: the lowest free one).
+        other = OpenRaw(path);
+        ASSERT_TRUE(HandleIsOpen(other));
+    }
+    EXPECT_TRUE(HandleIsOpen(other));
+    CloseRaw(other);
+
+    // Closing again finds nothing to close.
+    FailingCloseFile file;
+    ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+    EXPECT_FALSE(file.Close());
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.Status(), 0u);
+    EXPECT_EQ(file.closes, 1);
 }
 
 TEST(CxtFileIO, OperationsWithoutAFile) {

@@ -60,7 +60,8 @@ TEST(CxtHashMD5, AnySplitOfTheMessageGivesTheSameDigest) {
     CxtHashMD5 whole;
     whole.Init();
     whole.Update(message.data(), static_cast<uint32_t>(message.size()));
-    whole.Final();
+    unsigned char wholeDigest[CxtHashMD5::kDigestSize];
+    whole.Final(wholeDigest);
     const size_t pieces[] = {0, 1, 63, 64, 65, 3, 70, 77, 127, 128, 1};
     CxtHashMD5 split;
     split.Init();
@@ -70,9 +71,10 @@ TEST(CxtHashMD5, AnySplitOfTheMessageGivesTheSameDigest) {
         at += piece;
     }
     split.Update(message.data() + at, static_cast<uint32_t>(message.size() - at));
-    split.Final();
-    EXPECT_EQ(CxtHash::DigestText(split.m_digest, 16), CxtHash::DigestText(whole.m_digest, 16));
-    EXPECT_EQ(CxtHash::DigestText(whole.m_digest, 16), Md5Of(message));
+    unsigned char splitDigest[CxtHashMD5::kDigestSize];
+    split.Final(splitDigest);
+    EXPECT_EQ(CxtHash::DigestText(splitDigest, 16), CxtHash::DigestText(wholeDigest, 16));
+    EXPECT_EQ(CxtHash::DigestText(wholeDigest, 16), Md5Of(message));
 }
 
 TEST(CxtHashMD5, FileEqualsTheSameBytesAsText) {
@@ -136,14 +138,16 @@ TEST(CxtHashMD5, AReadErrorFailsTheFileRoutine) {
         SCOPED_TRACE(goodBytes);
         FailingFile failing(goodBytes);
         CxtHashMD5 md5;
-        EXPECT_EQ(md5.HashFile(failing, file, 0), CXT_E_HASH);
+        unsigned char digest[CxtHashMD5::kDigestSize];
+        EXPECT_EQ(md5.HashFile(failing, file, 0, digest), CXT_E_HASH);
         EXPECT_FALSE(failing.IsOpen());  // closed on the way out
     }
     // The same routine succeeds when the reads do.
     FailingFile healthy(1u << 30);
     CxtHashMD5 md5;
-    ASSERT_EQ(md5.HashFile(healthy, file, 0), CXT_OK);
-    EXPECT_EQ(CxtHash::DigestText(md5.m_digest, 16), Md5Of(PatternBytes(10000)));
+    unsigned char digest[CxtHashMD5::kDigestSize];
+    ASSERT_EQ(md5.HashFile(healthy, file, 0, digest), CXT_OK);
+    EXPECT_EQ(CxtHash::DigestText(digest, 16), Md5Of(PatternBytes(10000)));
 }
 
 }  // namespace

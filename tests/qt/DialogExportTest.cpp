@@ -31,6 +31,7 @@ struct SaveAs {
     bool overwritePrompt = true;
     QString filter;
     QString suffix = QStringLiteral("unset");
+    QString initialName;
 
     ModalAnswerer::Answer operator()() {
         return [this](QWidget* window) {
@@ -45,6 +46,7 @@ struct SaveAs {
             // the focus.
             auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(field, nullptr);
+            initialName = field->text();
             field->setText(QString::fromStdString(name));
             static_cast<QDialog*>(files)->accept();  // public in the base
         };
@@ -118,11 +120,15 @@ TEST(DialogExport, WritesTheSearchAsTheExportDoes) {
         ASSERT_EQ(answerer.Boxes().size(), boxes + 1);
         const ModalAnswerer::Box& box = answerer.Boxes().back();
         EXPECT_EQ(box.text, Text(c.written ? IDS_EXPORT_DONE : IDS_EXPORT_ERROR));
-        EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+        // Every OK-only box has the exclamation icon, as the Windows program's do.
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
         EXPECT_EQ(box.title, QStringLiteral("Pairvex"));
         EXPECT_FALSE(save.overwritePrompt);
         EXPECT_EQ(save.filter, QStringLiteral("txt (*.txt)"));
         EXPECT_TRUE(save.suffix.isEmpty());
+        // Opened on the name "*.txt", as the Windows save dialog is.
+        EXPECT_EQ(save.initialName, QStringLiteral("*.txt"));
         if (c.written) {
             EXPECT_EQ(ReadFile(path), expected);
         } else {

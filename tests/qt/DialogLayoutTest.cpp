@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 
 #include "CAboutDlg.h"
@@ -168,9 +169,13 @@ TEST(DialogLayout, ResultListKeepsInsertionOrderAndSingleSelection) {
     EXPECT_FALSE(view->rootIsDecorated());
     EXPECT_FALSE(view->header()->sectionsClickable());
     EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Pixels of the original font (its base unit 6), scaled to the dialog's font.
     const int widths[] = {45, 100, 195, 70, 210};
-    for (int column = 0; column < 5; ++column)
-        EXPECT_EQ(view->header()->sectionSize(column), widths[column]) << column;
+    const CDialogUnits units = CDialogUnits::FromFont(dialog.fontMetrics());
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(view->header()->sectionSize(column), units.ScaleWidth(widths[column], 6))
+            << column;
+    }
 
     // A click on a header changes nothing.
     dialog.show();
@@ -184,6 +189,40 @@ TEST(DialogLayout, ResultListKeepsInsertionOrderAndSingleSelection) {
     QCoreApplication::sendEvent(header->viewport(), &release);
     EXPECT_FALSE(header->isSortIndicatorShown());
     EXPECT_FALSE(view->isSortingEnabled());
+}
+
+TEST(DialogLayout, ColumnsShowAWholeHashAndATypicalFolderAtTheDesktopsFont) {
+    // At the desktop's font, not only at the one the widths were measured with.
+    for (const int points : {8, 9, 10, 11, 12}) {
+        SCOPED_TRACE(points);
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        CPairvexDlg dialog;
+        auto* view = Control<QTreeView>(dialog, "IDC_RESULTS");
+        ASSERT_NE(view, nullptr);
+        // What the rows' delegate leaves for the text of a cell.
+        const int margin =
+            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics metrics(view->font());
+        const struct {
+            int column;
+            const char* text;
+        } cells[] = {
+            {4, "b1946ac92492d2347c6235b4d2611184"},  // an MD5 digest
+            {1, "/home/marie/"},
+            {2, "IMG_20240715_183012.jpg"},
+            {3, "4294967296"},
+            {0, "123456"},
+        };
+        for (const auto& cell : cells) {
+            const QString text = QString::fromLatin1(cell.text);
+            const int room = view->header()->sectionSize(cell.column) - 2 * margin;
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text)
+                << cell.text << ": " << metrics.horizontalAdvance(text) << " px in " << room;
+        }
+    }
+    QApplication::setFont(QFont());
 }
 
 TEST(DialogLayout, ContextMenuEndsWithTheAboutItemAfterASeparator) {

@@ -1,6 +1,7 @@
-// The dialog driven through its controls while its worker searches: refused folders, a
-// whole search, quitting and closing during a search, two searches in a row, a worker that
-// cannot start, and the export.
+// The dialog driven through its controls while its worker searches: a whole search, its
+// progress line and rows, quitting and closing during a search, and a worker that cannot
+// start. The rules behind them are the search session's, tested on their own; these show
+// the dialog's wiring.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -201,85 +202,6 @@ TEST(DialogSearch, ProgressLineShowsTheCountsWhileTheSearchRuns) {
     EXPECT_EQ(answerer.Unexpected(), 0);
 }
 
-TEST(DialogSearch, RefusedFolderChangesNothingElse) {
-    SmallTree tree;
-    Driver driver;
-    ModalAnswerer answerer;
-    driver.SearchToEnd(answerer, tree.Folder());
-    const std::vector<Row> before = Rows(driver.dialog.Model());
-    const QString status = driver.status->text();
-    ASSERT_EQ(before.size(), 5u);
-
-    const std::string cases[] = {
-        tree.dir.Str() + "/a.txt",    // a file
-        tree.dir.Str() + "/missing",  // nothing there
-        tree.dir.Str() + "/fifo",     // not a folder either
-        "",                           // no text
-    };
-    for (const std::string& text : cases) {
-        SCOPED_TRACE(text);
-        const size_t boxes = answerer.Boxes().size();
-        answerer.Press(QMessageBox::Ok);
-        driver.StartSearch(text);
-        ASSERT_EQ(answerer.Boxes().size(), boxes + 1);
-        EXPECT_EQ(answerer.Boxes().back().text, Text(IDS_INVALID_FOLDER));
-        EXPECT_EQ(answerer.Boxes().back().icon, QMessageBox::Warning);
-        EXPECT_EQ(answerer.Boxes().back().title, QStringLiteral("Pairvex"));
-        EXPECT_EQ(Rows(driver.dialog.Model()), before);
-        EXPECT_EQ(driver.status->text(), status);
-        EXPECT_TRUE(driver.ButtonsEnabled());
-        EXPECT_FALSE(driver.dialog.ProgressTimerActive());
-        EXPECT_FALSE(driver.dialog.WorkerRunning());
-        EXPECT_EQ(driver.dialog.Search().m_fileCount.load(), 5);
-    }
-    EXPECT_EQ(answerer.Unexpected(), 0);
-}
-
-TEST(DialogSearch, StartQueuedWhileASearchRunsIsIgnored) {
-    Driver driver;
-    ModalAnswerer answerer;
-    driver.folder->setText(QString::fromStdString(LongFolder().Str()));
-    // A quick double click: both presses post a start before the first is handled.
-    driver.search->click();
-    driver.search->click();
-    QCoreApplication::sendPostedEvents(&driver.dialog, CPairvexDlg::WM_SEARCH_START);
-    // The second start neither waited for the first search nor reset it: the first is still
-    // under way, and its rows and counts keep growing from where they were.
-    EXPECT_TRUE(driver.dialog.WorkerRunning());
-    EXPECT_LT(driver.dialog.Search().m_fileCount.load(), kLongFiles);
-    ASSERT_TRUE(WaitUntil([&] { return driver.Rows() >= 2; }));
-    const int32_t files = driver.dialog.Search().m_fileCount.load();
-    ASSERT_TRUE(WaitUntil([&] { return driver.dialog.Search().m_fileCount.load() > files; }));
-    EXPECT_EQ(Cell(driver.dialog.Model(), 0, 2), "big1000.bin");
-    EXPECT_TRUE(driver.ButtonsDisabled());
-    EXPECT_TRUE(answerer.Boxes().empty());
-    EXPECT_EQ(answerer.Unexpected(), 0);
-}
-
-TEST(DialogSearch, SecondSearchStartsFromNothing) {
-    SmallTree first;
-    TempDir second;
-    second.Write("m.txt", "xyz");
-    second.Write("n.txt", "xyz");
-    Driver driver;
-    ModalAnswerer answerer;
-    driver.SearchToEnd(answerer, first.Folder());
-    ASSERT_EQ(driver.Rows(), 5);
-
-    driver.SearchToEnd(answerer, second.Str());
-    const std::string root = second.Str() + "/";
-    const std::vector<Row> expected{{"0", root, "m.txt", "3", kMd5Xyz},
-                                    {"0", root, "n.txt", "3", kMd5Xyz}};
-    EXPECT_EQ(Rows(driver.dialog.Model()), expected);
-    EXPECT_EQ(driver.status->text(), Status(IDS_FINISHED, 2, 6));
-
-    // The same folder again gives the same list, not a longer one.
-    driver.SearchToEnd(answerer, second.Str());
-    EXPECT_EQ(Rows(driver.dialog.Model()), expected);
-    EXPECT_EQ(driver.status->text(), Status(IDS_FINISHED, 2, 6));
-    EXPECT_EQ(answerer.Unexpected(), 0);
-}
-
 TEST(DialogQuit, AnsweredNoBeforeAnySearchKeepsTheDialogAndYesEndsIt) {
     Driver driver;
     ModalAnswerer answerer;
@@ -304,31 +226,6 @@ TEST(DialogQuit, AnsweredNoBeforeAnySearchKeepsTheDialogAndYesEndsIt) {
     // The totals of the last search, none here.
     EXPECT_EQ(driver.status->text(), Status(IDS_FINISHED, 0, 0));
     EXPECT_EQ(answerer.Boxes().size(), 2u);
-    EXPECT_EQ(answerer.Unexpected(), 0);
-}
-
-TEST(DialogQuit, AnsweredNoDuringASearchLetsItGoOn) {
-    Driver driver;
-    ModalAnswerer answerer;
-    driver.StartSearch(LongFolder().Str());
-    ASSERT_TRUE(WaitUntil([&] { return driver.Rows() >= 1; }));
-
-    int32_t filesWhenAsked = -1;
-    answerer.Then([&](QWidget* window) {
-        filesWhenAsked = driver.dialog.Search().m_fileCount.load();
-        qobject_cast<QMessageBox*>(window)->button(QMessageBox::No)->click();
-    });
-    driver.quit->click();
-    ASSERT_EQ(answerer.Boxes().size(), 1u);
-    EXPECT_EQ(answerer.Boxes()[0].text, Text(IDS_CONFIRM_QUIT));
-    EXPECT_FALSE(driver.dialog.Search().m_cancel.load());
-    // Files still come in, rows with them.
-    ASSERT_TRUE(
-        WaitUntil([&] { return driver.dialog.Search().m_fileCount.load() > filesWhenAsked + 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return driver.Rows() > filesWhenAsked + 1; }));
-    EXPECT_TRUE(driver.dialog.isVisible());
-    EXPECT_TRUE(driver.dialog.WorkerRunning());
-    EXPECT_TRUE(driver.ButtonsDisabled());
     EXPECT_EQ(answerer.Unexpected(), 0);
 }
 

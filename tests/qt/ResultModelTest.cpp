@@ -1,5 +1,5 @@
-// The result list's model: columns, texts, alignment, names in any encoding, and the
-// hand-over from copied rows to the search's own entry list.
+// The result list's model: columns, texts, alignment, names in any encoding, and how it
+// tells the view of rows appended or shown afresh.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,6 +8,7 @@
 
 #include "CResultModel.h"
 #include "QtTestUtil.h"
+#include "SearchRows.h"
 
 namespace {
 FileEntry Entry(int32_t id, std::string folder, std::string name, int64_t size, std::string hash) {
@@ -22,13 +23,24 @@ FileEntry Entry(int32_t id, std::string folder, std::string name, int64_t size, 
 
 const char kHashA[] = "900150983cd24fb0d6963f7d28e17f72";
 
+// A model over rows of its own, told of each batch as the session tells it.
+struct Shown {
+    SearchRows rows;
+    CResultModel model{rows};
+    void Append(std::vector<FileEntry> batch) {
+        rows.Append(std::move(batch));
+        model.RowsChanged(rows.Count(), false);
+    }
+};
+
 Qt::Alignment Alignment(const QVariant& value) {
     return Qt::Alignment(value.toInt());
 }
 }  // namespace
 
-TEST(ResultModel, HasFiveColumnsWithTheirHeadersAlignmentAndWidths) {
-    CResultModel model;
+TEST(ResultModel, HasTheFiveColumnsOfTheTable) {
+    Shown list;
+    CResultModel& model = list.model;
     ASSERT_EQ(model.columnCount(), 5);
     struct Column {
         const char* header;
@@ -40,8 +52,7 @@ TEST(ResultModel, HasFiveColumnsWithTheirHeadersAlignmentAndWidths) {
         {"Fichier", Qt::AlignLeft, 195}, {"Taille", Qt::AlignRight, 70},
         {"Hash", Qt::AlignLeft, 210},
     };
-    std::vector<FileEntry> rows{Entry(0, "/d/", "f", 3, kHashA)};
-    model.AppendRows(std::move(rows));
+    list.Append({Entry(0, "/d/", "f", 3, kHashA)});
     for (int column = 0; column < 5; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString().toStdString(),
@@ -52,7 +63,7 @@ TEST(ResultModel, HasFiveColumnsWithTheirHeadersAlignmentAndWidths) {
         EXPECT_EQ(Alignment(model.data(model.index(0, column), Qt::TextAlignmentRole)) &
                       Qt::AlignHorizontal_Mask,
                   expected[column].horizontal);
-        EXPECT_EQ(CResultModel::kColumnWidths[column], expected[column].width);
+        EXPECT_EQ(ResultColumns::kColumns[column].width, expected[column].width);
         // Rows are read, never edited.
         EXPECT_FALSE(model.flags(model.index(0, column)) & Qt::ItemIsEditable);
     }
@@ -74,10 +85,11 @@ TEST(ResultModel, ShowsEachFieldAsText) {
          {"7", "/big/", "disk.img", "5000000000", kHashA}},
         {Entry(123456, "/e/", "empty", 0, kHashA), {"123456", "/e/", "empty", "0", kHashA}},
     };
-    CResultModel model;
+    Shown list;
+    CResultModel& model = list.model;
     std::vector<FileEntry> rows;
     for (const Case& c : cases) rows.push_back(c.entry);
-    model.AppendRows(std::move(rows));
+    list.Append(std::move(rows));
     ASSERT_EQ(model.rowCount(), 4);
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 5; ++column) {
@@ -95,10 +107,10 @@ TEST(ResultModel, ShowsNamesInTheFileSystemEncodingAndKeepsTheirBytes) {
         "es/";
     const std::string utf8Name = "\xC3\xA9t\xC3\xA9.txt";
     const std::string latin1Name = "caf\xE9.txt";
-    CResultModel model;
-    std::vector<FileEntry> rows{Entry(0, utf8Folder, utf8Name, 1, kHashA),
-                                Entry(1, utf8Folder, latin1Name, 1, kHashA)};
-    model.AppendRows(std::move(rows));
+    Shown list;
+    CResultModel& model = list.model;
+    list.Append(
+        {Entry(0, utf8Folder, utf8Name, 1, kHashA), Entry(1, utf8Folder, latin1Name, 1, kHashA)});
 
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString::fromUtf8("/donn\u00e9es/"));
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString::fromUtf8("\u00e9t\u00e9.txt"));
@@ -114,60 +126,42 @@ TEST(ResultModel, ShowsNamesInTheFileSystemEncodingAndKeepsTheirBytes) {
     EXPECT_EQ(model.Row(0).folder, utf8Folder);
 }
 
-TEST(ResultModel, AppendsBatchesAfterTheRowsShown) {
-    CResultModel model;
+TEST(ResultModel, TellsTheViewOfAppendedRowsAndOfRowsShownAfresh) {
+    Shown list;
+    CResultModel& model = list.model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    std::vector<FileEntry> first{Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA)};
-    std::vector<FileEntry> second{Entry(0, "/d/", "c", 1, kHashA)};
-    model.AppendRows(std::move(first));
-    model.AppendRows({});
-    model.AppendRows(std::move(second));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    list.Append({Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA)});
+    model.RowsChanged(2, false);  // told again: nothing new
+    list.Append({Entry(0, "/d/", "c", 1, kHashA)});
 
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(Cell(model, 0, 2), "a");
     EXPECT_EQ(Cell(model, 1, 2), "b");
     EXPECT_EQ(Cell(model, 2, 2), "c");
-    // One notice per batch, naming where its rows landed; none for an empty batch.
+    // One notice per batch, naming where its rows landed; none when the count stays.
     ASSERT_EQ(inserted.count(), 2);
     EXPECT_EQ(inserted[0][1].toInt(), 0);
     EXPECT_EQ(inserted[0][2].toInt(), 1);
     EXPECT_EQ(inserted[1][1].toInt(), 2);
     EXPECT_EQ(inserted[1][2].toInt(), 2);
-}
 
-TEST(ResultModel, HandsOverToTheEntryListAndClears) {
-    std::vector<FileEntry> entries{Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 2, kHashA),
-                                   Entry(0, "/d/", "c", 1, kHashA)};
-    CResultModel model;
-    std::vector<FileEntry> copies{entries[0]};
-    model.AppendRows(std::move(copies));
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-
-    // The entry list holds the row shown and two more, which arrive as inserted rows.
-    model.ShowEntries(entries);
-    ASSERT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(Cell(model, 2, 2), "c");
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted[0][1].toInt(), 1);
-    EXPECT_EQ(inserted[0][2].toInt(), 2);
+    // The entry list in the copies' place, with one row more: inserted, not reset.
+    const std::vector<FileEntry> entries{
+        Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA),
+        Entry(0, "/d/", "c", 1, kHashA), Entry(3, "/d/", "d", 1, kHashA)};
+    list.rows.ShowEntries(entries);
+    model.RowsChanged(list.rows.Count(), false);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(&model.Row(3), &entries[3]);
+    ASSERT_EQ(inserted.count(), 3);
+    EXPECT_EQ(inserted[2][1].toInt(), 3);
     EXPECT_EQ(reset.count(), 0);
-    // The model reads the entry list itself now: copies handed over later are ignored.
-    std::vector<FileEntry> late{Entry(5, "/x/", "late", 1, kHashA)};
-    model.AppendRows(std::move(late));
-    EXPECT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(&model.Row(1), &entries[1]);
 
-    model.Clear();
+    // Cleared: shown afresh, and no row read past the end in the meantime.
+    list.rows.Clear();
+    EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
+    model.RowsChanged(0, true);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(reset.count(), 1);
-
-    // A list shorter than the rows shown is shown afresh.
-    std::vector<FileEntry> many{Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA)};
-    model.AppendRows(std::move(many));
-    const std::vector<FileEntry> one{Entry(0, "/o/", "only", 1, kHashA)};
-    model.ShowEntries(one);
-    EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(Cell(model, 0, 2), "only");
-    EXPECT_EQ(reset.count(), 2);
 }

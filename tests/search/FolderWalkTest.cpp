@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
 #include "DuplicateSearch.h"
@@ -12,6 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -245,10 +247,154 @@ TEST_P(FolderWalkTest, FileHeldWithoutSharing) {
     EXPECT_EQ(search.Entries()[1].groupId, 1);
     ExpectCounters(2, 16);
 }
+
+// Under Wine, which makes no working directory symbolic link of its own, links are made
+// by the Unix side's tools (Wine starts Unix programs) on the paths Wine maps the names to.
+// Runs /bin/TOOL with the Unix names of the paths; false when not under Wine.
+bool RunUnixTool(const std::string& tool, const std::vector<std::filesystem::path>& paths) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return false;
+    std::string command = "Z:\\bin\\" + tool;
+    for (const std::filesystem::path& path : paths) {
+        char* name = unixName(path.wstring().c_str());
+        if (name == nullptr) return false;
+        command += std::string(" \"") + name + "\"";
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// Waits until the path is there (or gone): a Unix process's end is not always seen.
+bool WaitForPath(const std::filesystem::path& path, bool there) {
+    for (int i = 0; i < 100; ++i) {
+        if ((GetFileAttributesA(path.string().c_str()) != INVALID_FILE_ATTRIBUTES) == there)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Directory symbolic links that list as folders, removed before the tree is: Wine shows a
+// POSIX link as a plain folder, and removing the tree would follow it round the loop.
+class FolderLinks {
+public:
+    ~FolderLinks() {
+        for (const std::filesystem::path& link : m_unixLinks) {
+            RunUnixTool("rm -f", {link});
+            WaitForPath(link, false);
+        }
+    }
+    // False where no such link can be made.
+    bool Make(const std::filesystem::path& target, const std::filesystem::path& link) {
+        constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+        for (const DWORD flags : {SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged,
+                                  static_cast<DWORD>(SYMBOLIC_LINK_FLAG_DIRECTORY)}) {
+            if (!CreateSymbolicLinkA(link.string().c_str(), target.string().c_str(), flags))
+                continue;
+            const DWORD attributes = GetFileAttributesA(link.string().c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return true;
+            RemoveDirectoryA(link.string().c_str());  // a success that made nothing usable
+        }
+        if (!RunUnixTool("ln -s", {target, link})) return false;
+        m_unixLinks.push_back(link);
+        return WaitForPath(link, true);
+    }
+
+private:
+    std::vector<std::filesystem::path> m_unixLinks;
+};
+
+// A link to an ancestor is entered once and the loop ends where it closes, as on POSIX;
+// a link to a folder that is no ancestor is still walked. The order of a listing is the
+// file system's, so the paths are compared as a set.
+TEST_P(FolderWalkTest, LinkLoopEndsAtOnce) {
+    Write("a", "1");
+    Write("s/c", "2");
+    Write("t/d", "3");
+    FolderLinks links;
+    if (!links.Make(dir.Path(), dir.Path() / "s" / "up"))
+        GTEST_SKIP() << "directory symbolic links cannot be made here";
+    ASSERT_TRUE(links.Make(dir.Path() / "s", dir.Path() / "t" / "loop"));
+    ASSERT_TRUE(links.Make(dir.Path() / "t", dir.Path() / "s" / "to-t"));
+    // Round the loops the walk would record thousands of rows: stop it well before.
+    host.onRow = [&](const FileEntry&) {
+        if (host.rows.size() > 20) search.m_cancel = true;
+    };
+    Run(dir.Str());
+    std::vector<std::string> walked = Walked();
+    std::sort(walked.begin(), walked.end());
+    // s/to-t/loop leads back to s and t/loop/to-t to t, each being walked then; t/loop
+    // leads to s once s is done.
+    EXPECT_EQ(walked, (std::vector<std::string>{"a", "s/c", "s/to-t/d", "t/d", "t/loop/c"}));
+}
 #else
 // POSIX only from here: links, special files and names Windows cannot hold.
-TEST_P(FolderWalkTest, LinkLoopEnds) {
-    // Links to the top folder, to the folder holding the link, and to a folder between.
+
+// A tree with every kind of link the walk meets: to a file, to a sibling folder, to an
+// ancestor, and (with `root`) to the top of the file system.
+void MakeLinkedTree(const TempDir& tree, bool root) {
+    tree.Write("a", "1");
+    tree.Write("s/t/c", "2");
+    tree.Write("u/d", "3");
+    const std::filesystem::path base = tree.Path();
+    std::filesystem::create_symlink(base / "a", base / "s" / "to-file");
+    std::filesystem::create_directory_symlink(base / "u", base / "s" / "to-sibling");
+    std::filesystem::create_directory_symlink(base / "s", base / "s" / "t" / "to-ancestor");
+    std::filesystem::create_directory_symlink(base, base / "u" / "to-top");
+    if (root) std::filesystem::create_directory_symlink("/", base / "s" / "to-root");
+}
+
+TEST_P(FolderWalkTest, LinksToFoldersAreWalkedOnlyWhenAsked) {
+    struct Case {
+        bool followLinks;
+        bool linkToRoot;
+        std::vector<std::string> walked;
+    };
+    const Case cases[] = {
+        // Left alone: the real files and the link to a file, each once.
+        {false, true, {"a", "s/t/c", "s/to-file", "u/d"}},
+        {false, false, {"a", "s/t/c", "s/to-file", "u/d"}},
+        // Followed: a second way into a folder that is not an ancestor is walked again; a
+        // folder already being walked is not entered, so both loops end where they close.
+        {true, false, {"a", "s/t/c", "s/to-file", "s/to-sibling/d", "u/d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "follow " << c.followLinks << ", root " << c.linkToRoot);
+        TempDir tree;
+        MakeLinkedTree(tree, c.linkToRoot);
+        RecordingHost linked;
+        DuplicateSearch walk(linked);
+        walk.m_threads = GetParam();
+        walk.m_followLinks = c.followLinks;
+        linked.folder = tree.Str();
+        // A row through the link to the root means the walk left the tree: stop it there.
+        linked.onRow = [&](const FileEntry& e) {
+            if (e.folder.find("/to-root/") != std::string::npos) walk.m_cancel = true;
+        };
+        walk.RunSearch();
+        std::vector<std::string> walked;
+        for (const FileEntry& e : walk.Entries())
+            walked.push_back((e.folder + e.fileName).substr(tree.Str().size() + 1));
+        EXPECT_EQ(walked, c.walked);
+        EXPECT_EQ(walk.m_fileCount.load(), static_cast<int32_t>(c.walked.size()));
+    }
+}
+
+// Each of three loops, followed, ends at once: links to the top folder, to the folder
+// holding the link, and to a folder between.
+TEST_P(FolderWalkTest, FollowedLinkLoopEnds) {
     const std::vector<std::string> targets = {"", "s/t", "s"};
     for (const std::string& target : targets) {
         TempDir tree;
@@ -259,6 +405,7 @@ TEST_P(FolderWalkTest, LinkLoopEnds) {
         RecordingHost loopHost;
         DuplicateSearch walk(loopHost);
         walk.m_threads = GetParam();
+        walk.m_followLinks = true;
         loopHost.folder = tree.Str();
         walk.RunSearch();
         ASSERT_EQ(walk.Entries().size(), 2u) << target;
@@ -267,14 +414,61 @@ TEST_P(FolderWalkTest, LinkLoopEnds) {
     }
 }
 
-// Only folders on the current path are refused: a second way into a folder that is not an
-// ancestor is walked again, as Windows walks a second junction.
-TEST_P(FolderWalkTest, LinkToASiblingIsWalked) {
+// A folder the user names through a link is walked: only links met below it are left.
+TEST_P(FolderWalkTest, NamedFolderMayBeALink) {
     Write("s/c", "2");
     std::filesystem::create_directory_symlink(dir.Path() / "s", dir.Path() / "t");
+    Run(dir.Str() + "/t");
+    ASSERT_EQ(search.Entries().size(), 1u);
+    EXPECT_EQ(search.Entries()[0].folder, dir.Str() + "/t/");
+}
+
+// Kernel interfaces mounted below the chosen folder are left alone; a real file system
+// mounted there is walked. Needs the right to mount (root).
+TEST_P(FolderWalkTest, PseudoFileSystemsBelowTheFolderAreSkipped) {
+    struct Case {
+        const char* type;
+        bool walked;
+    };
+    const Case cases[] = {{"proc", false}, {"sysfs", false}, {"devtmpfs", false}, {"tmpfs", true}};
+    Write("a", "1");
+    std::vector<std::string> mounted;
+    std::vector<std::string> expected = {"a"};
+    for (const Case& c : cases) {
+        const std::string point = dir.MakeDir(c.type);
+        if (::mount(c.type, point.c_str(), c.type, 0, nullptr) != 0) {
+            std::cout << "cannot mount " << c.type << " here; left out\n";
+            continue;
+        }
+        mounted.push_back(point);
+        if (c.walked) {
+            Write(std::string(c.type) + "/inner", "2");
+            expected.push_back(std::string(c.type) + "/inner");
+        }
+    }
+    struct Unmount {
+        const std::vector<std::string>& points;
+        ~Unmount() {
+            for (const std::string& point : points) ::umount2(point.c_str(), MNT_DETACH);
+        }
+    } unmount{mounted};
+    if (mounted.empty()) GTEST_SKIP() << "mounting is refused here";
+    // Stops a walk that went in at its first file: some of these files never end.
+    host.onRow = [&](const FileEntry& e) {
+        if (e.folder.compare(0, dir.Str().size() + 7, dir.Str() + "/tmpfs/") != 0 &&
+            e.folder != dir.Str() + "/")
+            search.m_cancel = true;
+    };
     Run(dir.Str());
-    EXPECT_EQ(Walked(), (std::vector<std::string>{"s/c", "t/c"}));
-    EXPECT_EQ(search.Entries()[1].groupId, 0);
+    EXPECT_EQ(Walked(), expected);
+
+    // Named itself, such a folder is walked as asked.
+    if (std::find(mounted.begin(), mounted.end(), dir.Str() + "/proc") == mounted.end()) return;
+    search.ClearResults();
+    host.rows.clear();
+    host.onRow = nullptr;
+    Run(dir.Str() + "/proc/self/fdinfo");
+    EXPECT_FALSE(search.Entries().empty());
 }
 
 TEST_P(FolderWalkTest, SpecialFilesAndDanglingLinks) {

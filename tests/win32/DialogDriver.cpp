@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <new>
 #include <vector>
 
 #include "CPairvexDlg.h"
+#include "HighMemory.h"
 #include "resource.h"
 
 namespace {
@@ -96,11 +98,19 @@ void DialogDriver::Run() {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     m_threadId = GetCurrentThreadId();
-    {
-        CPairvexDlg dialog;
-        m_result = dialog.DoModal();
-        m_entriesAtClose = dialog.Search().Entries().size();
-        m_workerRunningAtClose = dialog.WorkerRunning();
+    // In a 64-bit build the dialog lives above 4 GiB, so its address, which reaches the
+    // dialog procedure through the window's data, must survive whole.
+    void* high = HighMemory::Allocate(sizeof(CPairvexDlg));
+    CPairvexDlg* dialog = high != nullptr ? new (high) CPairvexDlg : new CPairvexDlg;
+    m_dialogObject = dialog;
+    m_result = dialog->DoModal();
+    m_entriesAtClose = dialog->Search().Entries().size();
+    m_workerRunningAtClose = dialog->WorkerRunning();
+    if (high != nullptr) {
+        dialog->~CPairvexDlg();
+        HighMemory::Free(high);
+    } else {
+        delete dialog;
     }
     m_closed = true;
 }

@@ -11,8 +11,8 @@
 
 class DialogDriver {
 public:
-    // Every wait gives up after this long; generous, as the tests may run emulated.
-    static constexpr DWORD kTimeoutMs = 300000;
+    // Every wait gives up after this long; generous, for a loaded machine.
+    static constexpr DWORD kTimeoutMs = 120000;
 
     DialogDriver();
     ~DialogDriver();
@@ -50,6 +50,7 @@ public:
     INT_PTR Result() const { return m_result; }
     size_t EntriesAtClose() const { return m_entriesAtClose; }
     bool WorkerRunningAtClose() const { return m_workerRunningAtClose; }
+    const void* DialogObject() const { return m_dialogObject.load(); }
 
 private:
     void Run();
@@ -61,4 +62,5 @@ private:
     INT_PTR m_result = 0;
     size_t m_entriesAtClose = 0;
     bool m_workerRunningAtClose = false;
+    std::atomic<const void*> m_dialogObject{nullptr};
 };

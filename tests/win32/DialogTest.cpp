@@ -1,5 +1,6 @@
 // The main dialog driven through its window messages: searches, message boxes, the result
-// list, export, quitting and closing while a search runs.
+// list, export, quitting and closing while a search runs. The rules behind them are the
+// search session's, tested on their own; these show the dialog's wiring.
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
@@ -16,6 +17,7 @@
 #include "AnsiText.h"
 #include "CPairvexDlg.h"
 #include "DialogDriver.h"
+#include "HighMemory.h"
 #include "TempDir.h"
 #include "resource.h"
 
@@ -91,11 +93,6 @@ void SearchToEnd(DialogDriver& driver, const std::string& folder) {
 bool SearchButtonsEnabled(const DialogDriver& driver) {
     return IsWindowEnabled(driver.Item(IDC_BROWSE)) && IsWindowEnabled(driver.Item(IDC_SEARCH)) &&
            IsWindowEnabled(driver.Item(IDC_EXPORT));
-}
-
-bool SearchButtonsDisabled(const DialogDriver& driver) {
-    return !IsWindowEnabled(driver.Item(IDC_BROWSE)) && !IsWindowEnabled(driver.Item(IDC_SEARCH)) &&
-           !IsWindowEnabled(driver.Item(IDC_EXPORT));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -199,25 +196,6 @@ TEST(Dialog, OpensIdleWithItsLayout) {
     EXPECT_EQ(driver.Result(), IDCANCEL);
 }
 
-TEST(Dialog, RefusesWhatIsNotAFolder) {
-    TempDir dir;
-    const std::string file = dir.Write("plain.txt", "abc");
-    DialogDriver driver;
-    for (const std::string& text : {dir.Str() + "\\missing", file, std::string()}) {
-        SCOPED_TRACE(text);
-        driver.SetFolder(text);
-        driver.Click(IDC_SEARCH);
-        HWND box = driver.WaitForBox();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(DialogDriver::BoxText(box), AnsiString(IDS_INVALID_FOLDER));
-        EXPECT_EQ(DialogDriver::BoxIcon(box), LoadIconA(nullptr, IDI_EXCLAMATION));
-        ASSERT_TRUE(DialogDriver::Press(box, IDOK));
-        EXPECT_EQ(driver.ItemText(IDC_STATUS), "...");
-        EXPECT_EQ(driver.RowCount(), 0);
-        EXPECT_TRUE(SearchButtonsEnabled(driver));
-    }
-}
-
 TEST(Dialog, SearchListsEveryFileWithItsGroupAndTheTotals) {
     TempDir first;
     first.Write("a.txt", "abc");
@@ -259,16 +237,6 @@ TEST(Dialog, SearchListsEveryFileWithItsGroupAndTheTotals) {
     ASSERT_EQ(driver.RowCount(), 1);
     EXPECT_EQ(driver.Cell(0, 0), "0");
     EXPECT_EQ(driver.Cell(0, 2), "q.txt");
-
-    // A refused folder keeps the results and the status line.
-    driver.SetFolder(second.Str() + "\\q.txt");
-    driver.Click(IDC_SEARCH);
-    HWND box = driver.WaitForBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(DialogDriver::BoxText(box), AnsiString(IDS_INVALID_FOLDER));
-    ASSERT_TRUE(DialogDriver::Press(box, IDOK));
-    EXPECT_EQ(driver.RowCount(), 1);
-    EXPECT_EQ(driver.ItemText(IDC_STATUS), Status(IDS_FINISHED, 1, 3));
 }
 
 TEST(Dialog, ManyFilesAllReachTheList) {
@@ -335,33 +303,6 @@ TEST(Dialog, ExportWritesTheListAsTabSeparatedLines) {
     EXPECT_FALSE(driver.Closed());
 }
 
-TEST(Dialog, QuitAnsweredNoLetsTheSearchFinish) {
-    TempDir dir;
-    constexpr int kFiles = 24;
-    for (int i = 0; i < kFiles; ++i)
-        MakeSparse((dir.Path() / ("s" + std::to_string(i))).string(), kLongFileSize);
-    DialogDriver driver;
-    driver.SetFolder(dir.Str());
-    driver.Click(IDC_SEARCH);
-    ASSERT_TRUE(driver.WaitUntil([&] { return SearchButtonsDisabled(driver); }));
-    driver.Click(IDOK);
-    HWND box = driver.WaitForBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(DialogDriver::BoxText(box), AnsiString(IDS_CONFIRM_QUIT));
-    EXPECT_EQ(DialogDriver::BoxIcon(box), LoadIconA(nullptr, IDI_QUESTION));
-    ASSERT_TRUE(DialogDriver::Press(box, IDNO));
-
-    box = driver.WaitForBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(DialogDriver::BoxText(box), AnsiString(IDS_SCAN_DONE));
-    ASSERT_TRUE(DialogDriver::Press(box, IDOK));
-    EXPECT_TRUE(driver.WaitUntil([&] {
-        return driver.ItemText(IDC_STATUS) == Status(IDS_FINISHED, kFiles, kFiles * kLongFileSize);
-    }));
-    EXPECT_EQ(driver.RowCount(), kFiles);
-    EXPECT_FALSE(driver.Closed());
-}
-
 TEST(Dialog, QuitAnsweredYesStopsTheSearchAndCloses) {
     const TempDir& dir = LongFolder();
     DialogDriver driver;
@@ -380,22 +321,13 @@ TEST(Dialog, QuitAnsweredYesStopsTheSearchAndCloses) {
     HWND box = driver.WaitForBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(DialogDriver::BoxText(box), AnsiString(IDS_CONFIRM_QUIT));
+    EXPECT_EQ(DialogDriver::BoxIcon(box), LoadIconA(nullptr, IDI_QUESTION));
     ASSERT_TRUE(DialogDriver::Press(box, IDYES));
     // No "L'analyse est terminée" box may hold the close up.
     ASSERT_TRUE(driver.WaitClosed());
     EXPECT_EQ(driver.Result(), -1);
     EXPECT_FALSE(driver.WorkerRunningAtClose());
     EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(kLongFiles));
-}
-
-TEST(Dialog, QuitAnsweredYesWithoutASearchCloses) {
-    DialogDriver driver;
-    driver.Click(IDOK);
-    HWND box = driver.WaitForBox();
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(DialogDriver::Press(box, IDYES));
-    ASSERT_TRUE(driver.WaitClosed());
-    EXPECT_EQ(driver.Result(), -1);
 }
 
 TEST(Dialog, ClosingDuringASearchWaitsForTheWorker) {
@@ -420,21 +352,6 @@ TEST(Dialog, ClosingDuringASearchWaitsForTheWorker) {
     }
 }
 
-TEST(Dialog, StartQueuedWhileASearchRunsIsIgnored) {
-    DialogDriver driver;
-    driver.SetFolder(LongFolder().Str());
-    // Two starts queued before the first is handled: one search, one worker.
-    PostMessageA(driver.Dialog(), CPairvexDlg::WM_SEARCH_START, 0, 0);
-    PostMessageA(driver.Dialog(), CPairvexDlg::WM_SEARCH_START, 0, 0);
-    ASSERT_TRUE(driver.WaitUntil([&] { return driver.RowCount() >= 3; }));
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(driver.Cell(row, 2), "big" + std::to_string(1000 + row) + ".bin") << row;
-    driver.PostKey(IDC_FOLDER, VK_ESCAPE);
-    ASSERT_TRUE(driver.WaitClosed());
-    EXPECT_FALSE(driver.WorkerRunningAtClose());
-    EXPECT_LT(driver.EntriesAtClose(), static_cast<size_t>(kLongFiles));
-}
-
 TEST(Dialog, AboutBoxFromTheSystemMenu) {
     DialogDriver driver;
     for (WPARAM command : {WPARAM{IDM_ABOUTBOX}, WPARAM{IDM_ABOUTBOX | 0x3}}) {
@@ -451,4 +368,22 @@ TEST(Dialog, AboutBoxFromTheSystemMenu) {
         ASSERT_TRUE(DialogDriver::Press(about, IDOK));
     }
     EXPECT_FALSE(driver.Closed());
+}
+
+// The dialog's address reaches its procedure through the window's data, and the worker
+// through the thread's parameter: in a 64-bit build a copy cut to 32 bits anywhere on the
+// way loses the object, which the driver places above 4 GiB so that it cannot go unseen.
+TEST(Dialog, ObjectAbove4GiBRunsASearch) {
+    if (sizeof(void*) < 8) GTEST_SKIP() << "32-bit build: every address fits in 32 bits";
+    TempDir dir;
+    dir.Write("a.txt", "abc");
+    dir.Write("b.txt", "abc");
+    DialogDriver driver;
+    ASSERT_TRUE(HighMemory::IsAbove4GiB(driver.DialogObject()));
+    SearchToEnd(driver, dir.Str());
+    EXPECT_EQ(driver.RowCount(), 2);
+    EXPECT_EQ(driver.Cell(1, 0), "0");
+    driver.PostKey(IDC_FOLDER, VK_ESCAPE);
+    ASSERT_TRUE(driver.WaitClosed());
+    EXPECT_EQ(driver.Result(), IDCANCEL);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "AnsiText.h"
@@ -46,7 +47,7 @@ TEST(Resources, VersionBlockIs0101) {
     char* name = nullptr;
     ASSERT_TRUE(VerQueryValueA(copy.data(), "\\StringFileInfo\\040904B0\\OriginalFilename",
                                reinterpret_cast<void**>(&name), &size));
-    EXPECT_STREQ(name, "Pairvex.exe");
+    EXPECT_STREQ(name, sizeof(void*) == 8 ? "Pairvex64.exe" : "Pairvex.exe");
 }
 
 TEST(Resources, IconHasNineImages) {
@@ -70,4 +71,17 @@ TEST(Resources, IconHasNineImages) {
         {48, 4}, {48, 8}, {48, 32}, {32, 4}, {32, 8}, {32, 32}, {16, 4}, {16, 8}, {16, 32}};
     EXPECT_EQ(images, expected);
     EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME)), nullptr);
+}
+
+TEST(Resources, ManifestNamesTheBuildsProcessor) {
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+    const std::string manifest(data, SizeofResource(nullptr, found));
+    const std::string arch = sizeof(void*) == 8 ? "amd64" : "x86";
+    const std::string wanted = "processorArchitecture=\"" + arch + "\"";
+    // Both the program's identity and its common-controls dependency.
+    const size_t first = manifest.find(wanted);
+    ASSERT_NE(first, std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(wanted, first + 1), std::string::npos) << manifest;
 }

@@ -11,36 +11,59 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     CLI::App app{"Pairvex finds duplicate files: equal ids mean equal content.", "pairvex-cli"};
     app.set_version_flag("--version", PAIRVEX_VERSION);
     app.require_subcommand(1);
+    app.footer(
+        "Examples:\n"
+        "  pairvex-cli scan --duplicates ~/Photos > doubles.txt\n"
+        "  pairvex-cli hash -c list.md5");
 
     ScanCommand scan;
     CLI::App* scanApp = app.add_subcommand(
         "scan", "Search a folder and its sub-folders and write the tab-separated results");
     scanApp->add_option("-o,--output", scan.m_output, "Write the results to FILE, not stdout")
         ->option_text("FILE");
-    scanApp->add_flag("-q,--quiet", scan.m_quiet, "No progress or totals on stderr");
+    scanApp->add_flag("-q,--quiet", scan.m_quiet, "No progress, totals or summary on stderr");
+    scanApp->add_flag("-d,--duplicates", scan.m_duplicates,
+                      "Write only the files that have a duplicate, group after group");
+    scanApp->add_flag("--follow-links", scan.m_followLinks,
+                      "Walk symbolic links to folders too; a folder already being walked is "
+                      "not entered again (Windows always walks them)");
     scanApp
         ->add_option("-j,--jobs", scan.m_threads,
                      "Hashing threads (default: one per processor); the results do not change")
         ->option_text("N")
         ->check(CLI::Range(1u, 64u));
     scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
+    scanApp->footer(
+        "Without -q, stderr ends with the groups of duplicates, their files and the space all\n"
+        "but one copy of each group take.\n"
+        "Example: pairvex-cli scan --duplicates ~/Photos > doubles.txt");
 
     HashCommand hash;
     CLI::App* hashApp = app.add_subcommand("hash", "Print the digest of files or of a text");
-    hashApp->footer("Give either --text TEXT or one or more FILEs.");
+    hashApp->footer(
+        "Give either --text TEXT, one or more FILEs, or --check LIST. A LIST holds lines\n"
+        "\"DIGEST  FILE\" as this command prints them (md5sum's lines too); each FILE is hashed\n"
+        "with -a and shown as \"FILE: OK\", \"FILE: FAILED\" or \"FILE: FAILED open or read\";\n"
+        "the exit status is 1 when any line failed.\n"
+        "Example: pairvex-cli hash -a sha256 *.iso > list.txt; pairvex-cli hash -a sha256 -c "
+        "list.txt");
     hashApp->add_option("-a,--algorithm", hash.m_algorithm, "Algorithm (default md5)")
         ->check(CLI::IsMember(HashCommand::AlgorithmNames()));
-    hashApp
-        ->add_option("-s,--style", hash.m_style,
-                     "1 plain, 2 blank after each byte, 3 upper case, 4 both (default 1)")
-        ->check(CLI::Range(1, 4));
+    CLI::Option* style =
+        hashApp
+            ->add_option("-s,--style", hash.m_style,
+                         "1 plain, 2 blank after each byte, 3 upper case, 4 both (default 1)")
+            ->check(CLI::Range(1, 4));
     hashApp->add_option("--offset", hash.m_offset, "Start reading files at byte N")
         ->option_text("N")
         ->check(CLI::NonNegativeNumber);
-    // Either a text or files, never both.
-    CLI::Option_group* input = hashApp->add_option_group("input", "A text or files");
+    // One of a text, files or a list to check.
+    CLI::Option_group* input = hashApp->add_option_group("input", "A text, files or a list");
     input->add_option("--text", hash.m_text, "Hash this text instead of files");
     input->add_option("FILE", hash.m_files, "Files to hash");
+    input->add_option("-c,--check", hash.m_check, "Check the digests listed in LIST")
+        ->option_text("LIST")
+        ->excludes(style);
     input->require_option(1);
 
     std::ostringstream outText;

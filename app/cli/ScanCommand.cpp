@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "CancelOnInterrupt.h"
+#include "DuplicateGroups.h"
 #include "ResultsExport.h"
 #include "StatusLine.h"
 #include "StringTable.h"
@@ -23,6 +24,7 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
         PrintLine(err, IDS_INVALID_FOLDER);
         return 1;
     }
+    m_search.m_followLinks = m_followLinks;
     // Kept until the export is written: an interrupt stops the walk, never the writing.
     CancelOnInterrupt interrupt(m_search.m_cancel);
     {
@@ -39,8 +41,19 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
         else if (!m_quiet)
             std::fprintf(err, "%s\n", status(IDS_FINISHED).c_str());
     }
+    const std::vector<FileEntry>& all = m_search.Entries();
+    std::vector<FileEntry> duplicates;
+    if (m_duplicates) duplicates = DuplicateGroups::Select(all);
+    const std::vector<FileEntry>& entries = m_duplicates ? duplicates : all;
     const bool exported =
-        m_output.empty() ? WriteExport(out) : ExportResults(m_output, m_search.Entries());
+        m_output.empty() ? WriteExport(out, entries) : ExportResults(m_output, entries);
+    if (!m_quiet) {
+        const DuplicateGroups::Summary sum = DuplicateGroups::Summarize(all);
+        std::fprintf(
+            err, "%s\n",
+            StringTable::FormatDuplicates(sum.groups, sum.files, sum.duplicates, sum.freedBytes)
+                .c_str());
+    }
     if (!exported) {
         PrintLine(err, IDS_EXPORT_ERROR);
         return 1;
@@ -48,13 +61,13 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     return m_search.m_cancel ? 130 : 0;
 }
 
-bool ScanCommand::WriteExport(std::FILE* out) const {
+bool ScanCommand::WriteExport(std::FILE* out, const std::vector<FileEntry>& entries) {
 #ifdef _WIN32
     // The export carries its own CR LF; text mode would double the CR.
     std::fflush(out);
     ::_setmode(::_fileno(out), _O_BINARY);
 #endif
-    const bool written = WriteExportLines(m_search.Entries(), [out](const std::string& line) {
+    const bool written = WriteExportLines(entries, [out](const std::string& line) {
         return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
                std::fwrite("\r\n", 1, 2, out) == 2;
     });

@@ -1,10 +1,12 @@
-// `pairvex-cli scan`: validates the folder, runs the search with a progress line, and
-// writes the export to a stream or a file.
+// `pairvex-cli scan`: validates the folder, runs the search with a progress line, writes
+// the export (or only its groups of duplicates) to a stream or a file, and sums up the
+// duplicates.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DuplicateSearch.h"
 #include "SearchHost.h"
@@ -14,7 +16,9 @@ public:
     std::string m_folder;
     std::string m_output;  // the export file; empty: the out stream
     bool m_quiet = false;
-    unsigned m_threads = 0;  // hashing threads; 0: one per processor
+    bool m_duplicates = false;   // write only the entries of groups of two or more
+    bool m_followLinks = false;  // walk links to folders too
+    unsigned m_threads = 0;      // hashing threads; 0: one per processor
     // Run for every recorded file, on the search's thread (a seam for tests).
     std::function<void(const FileEntry&)> m_onRow;
 
@@ -31,7 +35,7 @@ public:
     }
 
 private:
-    bool WriteExport(std::FILE* out) const;
+    static bool WriteExport(std::FILE* out, const std::vector<FileEntry>& entries);
 
     DuplicateSearch m_search;
 };

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "CliTestUtil.h"
+#include "PathInfo.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+const std::string kSep(1, PathInfo::kSeparator);
+const std::string kHeader = "Id\tDossier\tFichier\tTaille\tHash\r\n";
+
+// Files whose digest fails while they exist: a FIFO and a dangling link on POSIX, files
+// held open without sharing on Windows.
+class FailingFiles {
+public:
+    FailingFiles(const TempDir& dir, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const std::string path = (dir.Path() / name).string();
+#ifdef _WIN32
+            dir.Write(name, "held");
+            HANDLE h =
+                ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(h, INVALID_HANDLE_VALUE);
+            m_held.push_back(h);
+#else
+            if (&name == &names.front())
+                EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            else
+                EXPECT_EQ(::symlink("missing-target", path.c_str()), 0);
+#endif
+        }
+    }
+    ~FailingFiles() {
+#ifdef _WIN32
+        for (HANDLE h : m_held) ::CloseHandle(h);
+#endif
+    }
+    FailingFiles(const FailingFiles&) = delete;
+    FailingFiles& operator=(const FailingFiles&) = delete;
+
+private:
+#ifdef _WIN32
+    std::vector<HANDLE> m_held;
+#endif
+};
+
+// The export's rows whose group id is shared by another row, groups in the order of their
+// first row, rows in order within a group: what --duplicates must write, worked out from
+// the full export's text alone.
+std::string FilteredByGroupSize(const std::string& full) {
+    std::vector<std::pair<long, std::string>> rows;
+    std::map<long, int> counts;
+    std::istringstream in(full.substr(kHeader.size()));
+    for (std::string line; std::getline(in, line);) {
+        const long id = std::stol(line.substr(0, line.find('\t')));
+        rows.emplace_back(id, line + "\n");
+        ++counts[id];
+    }
+    std::string kept = kHeader;
+    for (const auto& [id, count] : counts) {
+        if (id < 0 || count < 2) continue;
+        for (const auto& [rowId, row] : rows)
+            if (rowId == id) kept += row;
+    }
+    return kept;
+}
+
+std::string LastLine(const std::string& text) {
+    const size_t end = text.size() - (!text.empty() && text.back() == '\n' ? 1 : 0);
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+// Groups of 2 (one of them 3,000 bytes long) and 3, singles, two zero-length files and two
+// files that cannot be hashed.
+class DuplicatesTree : public testing::Test {
+protected:
+    TempDir tree;
+    std::unique_ptr<FailingFiles> failing;
+    void SetUp() override {
+        tree.Write("a.txt", "same");
+        tree.Write("sub" + kSep + "b.txt", "same");
+        tree.Write("t1", "three");
+        tree.Write("sub" + kSep + "t2", "three");
+        tree.Write("t3", "three");
+        tree.Write("k1", std::string(3000, 'k'));
+        tree.Write("sub" + kSep + "k2", std::string(3000, 'k'));
+        tree.Write("c.bin", "different");
+        tree.Write("d", "other");
+        tree.Write("z1", "");
+        tree.Write("sub" + kSep + "z2", "");
+        failing = std::make_unique<FailingFiles>(tree, std::vector<std::string>{"f1", "f2"});
+    }
+};
+
+TEST_F(DuplicatesTree, ExactOutputAndSummary) {
+    const std::string root = tree.Str() + kSep;
+    const std::string sub = root + "sub" + kSep;
+    const std::string same = "51037a4a37730f52c8732586d3aaa316";
+    const std::string three = "35d6d33467aae9a2e3dccb4b6b027878";
+    const std::string k = "d6f8bd277a3615eb3ce3eccb2b0758dd";
+    const std::string empty = "d41d8cd98f00b204e9800998ecf8427e";
+    // Walk order: a.txt c.bin d f1 f2 k1 sub/{b.txt k2 t2 z2} t1 t3 z1.
+    const std::string expected = kHeader +                                        //
+                                 "0\t" + root + "\ta.txt\t4\t" + same + "\r\n" +  //
+                                 "0\t" + sub + "\tb.txt\t4\t" + same + "\r\n" +   //
+                                 "5\t" + root + "\tk1\t3000\t" + k + "\r\n" +     //
+                                 "5\t" + sub + "\tk2\t3000\t" + k + "\r\n" +      //
+                                 "8\t" + sub + "\tt2\t5\t" + three + "\r\n" +     //
+                                 "8\t" + root + "\tt1\t5\t" + three + "\r\n" +    //
+                                 "8\t" + root + "\tt3\t5\t" + three + "\r\n" +    //
+                                 "9\t" + sub + "\tz2\t0\t" + empty + "\r\n" +     //
+                                 "9\t" + root + "\tz1\t0\t" + empty + "\r\n";
+    // 4 + 3,000 + 2 * 5 + 0 bytes held by the copies beyond the first of each group.
+    const std::string summary =
+        "Groupes de doublons : 4 - Fichiers : 9 - Doublons : 5 - Espace lib\xc3\xa9rable : "
+        "2,9 Kio (3 014 octets)";
+
+    const CliResult run = RunCli({"scan", "--duplicates", tree.Str()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(LastLine(run.err), summary);
+    EXPECT_EQ(run.err.find("Fichiers analys\xc3\xa9s : 13 - "), 0u) << run.err;
+
+    // The same bytes to a file; the full export's summary is the same.
+    TempDir out;
+    const std::string path = (out.Path() / "dup.txt").string();
+    const CliResult toFile = RunCli({"scan", "-d", "-o", path, tree.Str()});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.out, "");
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
+    const CliResult full = RunCli({"scan", tree.Str()});
+    EXPECT_EQ(LastLine(full.err), summary);
+    EXPECT_NE(full.out.find("\tError\r\n"), std::string::npos) << "a failure is listed";
+
+    const CliResult quiet = RunCli({"scan", "-q", "-d", tree.Str()});
+    EXPECT_EQ(quiet.out, expected);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(DuplicatesTree, TerminalGetsTheSummaryAfterTheTotals) {
+    const CliResult run = RunCli({"scan", "-d", tree.Str()}, true);
+    EXPECT_EQ(run.status, 0);
+    const size_t totals = run.err.rfind("\rFichiers analys");
+    ASSERT_NE(totals, std::string::npos);
+    EXPECT_EQ(run.err.find('\n', totals) + 1, run.err.rfind("Groupes de doublons : 4 - "));
+}
+
+// Every case: --duplicates writes the full export's rows whose group holds two rows or more.
+TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> failing;
+        const char* summary;
+    };
+    const std::string s = kSep;
+    const Case cases[] = {
+        {"empty folder",
+         {},
+         {},
+         "0 - Fichiers : 0 - Doublons : 0 - Espace lib\xc3\xa9rable : 0 octet"},
+        {"singles", {{"a", "1"}, {"b", "2"}, {"c" + s + "d", "3"}}, {}, "0 - Fichiers : 0 -"},
+        {"failures only", {{"a", "1"}}, {"f1", "f2"}, "0 - Fichiers : 0 -"},
+        {"zero-length files",
+         {{"e1", ""}, {"x" + s + "e2", ""}, {"e3", ""}, {"one", "1"}},
+         {},
+         "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 0 octet"},
+        // Groups whose first files come in the other order than their later ones.
+        {"crossed groups",
+         {{"1", "B"}, {"2", "A"}, {"3", "A"}, {"4", "B"}, {"5", "C"}, {"6", "A"}, {"7", "B"}},
+         {"f"},
+         "2 - Fichiers : 6 - Doublons : 4 - Espace lib\xc3\xa9rable : 4 octets"},
+        {"one file per folder",
+         {{"p" + s + "x", "dup"}, {"q" + s + "x", "dup"}, {"r" + s + "s" + s + "x", "dup"}},
+         {},
+         "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 6 octets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tree;
+        for (const auto& [name, bytes] : c.files) tree.Write(name, bytes);
+        const FailingFiles failing(tree, c.failing);
+        const CliResult full = RunCli({"scan", "-q", tree.Str()});
+        const CliResult dup = RunCli({"scan", "--duplicates", tree.Str()});
+        EXPECT_EQ(full.status, 0);
+        EXPECT_EQ(dup.status, 0);
+        EXPECT_EQ(dup.out, FilteredByGroupSize(full.out));
+        EXPECT_EQ(LastLine(dup.err).find(std::string("Groupes de doublons : ") + c.summary), 0u)
+            << dup.err;
+    }
+}
+
+TEST(ScanDuplicatesTest, FailedExportStillSumsUpAndFails) {
+    TempDir tree;
+    tree.Write("a", "x");
+    tree.Write("b", "x");
+    TempDir out;
+    const CliResult run = RunCli(
+        {"scan", "-d", "-o", (out.Path() / "no" / "such" / "folder.txt").string(), tree.Str()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1"),
+              std::string::npos);
+    EXPECT_EQ(LastLine(run.err), "Erreur lors de l'export");
+}
+}  // namespace

@@ -1,5 +1,8 @@
 #include "CxtFileIO.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 // A system error code goes in the high 16 bits of the status word.
 uint32_t SystemStatus(uint32_t error) {
@@ -24,14 +27,26 @@ bool CxtFileIO::Open(const std::string& name, uint32_t flags) {
         return false;
     }
     Close();
+    m_openSize = -1;
     Handle handle = kNoFile;
-    const uint32_t error = SystemOpen(name, flags, handle);
+    int64_t size = -1;
+    const uint32_t error = SystemOpen(name, flags, handle, size);
     if (error != 0) {
         m_status = SystemStatus(error);
         return false;
     }
     m_handle = handle;
     m_status = 0;
+    m_openSize = size;
+    m_blockPos = m_blockEnd = 0;
+    m_readAheadSize = 0;
+    if ((flags & CXT_WRITE) == 0) {
+        // A block just over the file's length, so a small file takes one read and the read
+        // that finds its end; large files take the largest block.
+        const uint64_t wanted = size >= 0 ? static_cast<uint64_t>(size) + 1 : kReadAheadBlock;
+        const uint64_t rounded = (wanted + CXT_READ_CHUNK - 1) / CXT_READ_CHUNK * CXT_READ_CHUNK;
+        m_readAheadSize = static_cast<uint32_t>(std::min<uint64_t>(rounded, kReadAheadBlock));
+    }
     return true;
 }
 
@@ -48,6 +63,7 @@ bool CxtFileIO::Close() {
             return false;
         }
     }
+    m_blockPos = m_blockEnd = 0;
     m_status = 0;
     return true;
 }
@@ -61,8 +77,12 @@ bool CxtFileIO::Seek(int64_t offset, int32_t origin) {
         m_status = CXT_E_ORIGIN;
         return false;
     }
+    // The system stands past the bytes read ahead: a move from here starts where the reader
+    // stands. Those bytes are dropped only once the move succeeded.
+    if (origin == CXT_SEEK_CURRENT) offset -= static_cast<int64_t>(m_blockEnd - m_blockPos);
     const uint32_t error = SystemSeek(m_handle, offset, origin);
     m_status = error != 0 ? SystemStatus(error) : 0;
+    if (error == 0) m_blockPos = m_blockEnd = 0;
     return error == 0;
 }
 
@@ -72,7 +92,25 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
         m_status = CXT_E_NOT_OPEN;
         return false;
     }
-    if (SystemRead(m_handle, buffer, size, got) != 0) {
+    if (m_blockPos == m_blockEnd && size < m_readAheadSize && size < kDirectRead) {
+        if (m_blockSize < m_readAheadSize) {
+            m_block.reset(new unsigned char[m_readAheadSize]);
+            m_blockSize = m_readAheadSize;
+        }
+        uint32_t filled = 0;
+        if (SystemRead(m_handle, m_block.get(), m_readAheadSize, filled) != 0) {
+            m_status = CXT_E_READ;
+            return false;
+        }
+        m_blockPos = 0;
+        m_blockEnd = filled;
+    }
+    if (m_blockPos < m_blockEnd) {
+        got = std::min(size, m_blockEnd - m_blockPos);
+        std::memcpy(buffer, m_block.get() + m_blockPos, got);
+        m_blockPos += got;
+    } else if (SystemRead(m_handle, buffer, size, got) != 0) {
+        // Nothing read ahead and a large piece: straight into the caller's buffer.
         m_status = CXT_E_READ;
         return false;
     }

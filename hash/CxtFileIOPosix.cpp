@@ -8,7 +8,8 @@
 
 #include "CxtFileIO.h"
 
-uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle) {
+uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
+                               int64_t& size) {
     int mode = (flags & CXT_WRITE) ? ((flags & CXT_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
     const bool write = (flags & CXT_WRITE) != 0;
     const bool create = (flags & CXT_CREATE) != 0;
@@ -35,9 +36,12 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
         return static_cast<uint32_t>(error);
     }
 #ifdef POSIX_FADV_SEQUENTIAL
-    if (!write) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file one read-ahead block covers gains nothing from the advice but its system call.
+    if (!write && st.st_size > static_cast<off_t>(kReadAheadBlock))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     handle = fd;
+    size = static_cast<int64_t>(st.st_size);
     return 0;
 }
 

@@ -9,7 +9,8 @@ HANDLE AsHandle(intptr_t handle) {
 }
 }  // namespace
 
-uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle) {
+uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
+                               int64_t& size) {
     DWORD access = 0;
     if (flags & CXT_READ) access |= GENERIC_READ;
     if (flags & CXT_WRITE) access |= GENERIC_WRITE;
@@ -35,6 +36,8 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
     handle = reinterpret_cast<intptr_t>(h);
+    LARGE_INTEGER length{};
+    size = GetFileSizeEx(h, &length) ? static_cast<int64_t>(length.QuadPart) : -1;
     return 0;
 }
 

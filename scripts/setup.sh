@@ -10,7 +10,8 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
           xvfb xauth)
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine python3-matplotlib)
+    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes
+               openssl coreutils python3-matplotlib)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #include "DuplicateSearch.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "CxtDefs.h"
 #include "CxtHash.h"
@@ -47,7 +48,28 @@ void DuplicateSearch::ClearResults() {
 void DuplicateSearch::RunSearch() {
     const std::string folder = m_host.FolderText();
     if (!IsFolder(folder)) return;
+    unsigned threads = m_threads != 0 ? m_threads : std::thread::hardware_concurrency();
+    threads = std::clamp(threads, 1u, 64u);
+    if (threads == 1) {
+        ScanFolder(folder, kPattern);
+        return;
+    }
+    HashPipeline pipeline(threads, m_cancel, [this](HashPipeline::Job& job) { RecordJob(job); });
+    struct Detach {
+        HashPipeline** pipeline;
+        ~Detach() { *pipeline = nullptr; }
+    } detach{&m_pipeline};
+    m_pipeline = &pipeline;
     ScanFolder(folder, kPattern);
+    pipeline.Finish();
+}
+
+void DuplicateSearch::RecordJob(HashPipeline::Job& job) {
+    const FileEntry& entry = RecordFile(job.folder, job.fileName, job.size, job.hashed, job.hash);
+    m_host.AddEntryRow(entry);
+    m_fileCount.fetch_add(1);
+    // An unreadable size (-1) is recorded but not summed.
+    if (job.size > 0) m_byteCount.fetch_add(job.size);
 }
 
 void DuplicateSearch::ScanFolder(const std::string& folder, const std::string& pattern) {
@@ -81,16 +103,15 @@ void DuplicateSearch::ScanFolder(const std::string& folder, const std::string& p
                 ScanFolder(listing.GetFilePath(), pattern);
             continue;
         }
-        const std::string path = listing.GetFilePath();
-        std::string text;
-        const bool hashed = ComputeFileHash(path, text);
-        const int64_t size = QueryFileSize(path);
-        const FileEntry& entry =
-            RecordFile(listing.GetRoot(), listing.GetFileName(), size, hashed, text);
-        m_host.AddEntryRow(entry);
-        m_fileCount.fetch_add(1);
-        // An unreadable size (-1) is recorded but not summed.
-        if (size > 0) m_byteCount.fetch_add(size);
+        if (m_pipeline != nullptr) {
+            if (!m_pipeline->Add(listing.GetRoot(), listing.GetFileName())) return;
+            continue;
+        }
+        HashPipeline::Job job;
+        job.folder = listing.GetRoot();
+        job.fileName = listing.GetFileName();
+        HashPipeline::HashFile(listing.GetFilePath(), nullptr, job);
+        RecordJob(job);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "DuplicateIndex.h"
 #include "FileEntry.h"
 #include "FolderListing.h"
+#include "HashPipeline.h"
 #include "SearchHost.h"
 
 class DuplicateSearch {
@@ -36,6 +37,10 @@ public:
     const std::vector<FileEntry>& Entries() const { return m_entries; }
     const DuplicateIndex& Index() const { return m_index; }
 
+    // Hashing threads: 0, as many as the machine has; 1, the walk's own thread alone.
+    // Whatever the number, rows, group ids, counters and cancel come out as with one.
+    unsigned m_threads = 0;
+
     // Whether the POSIX walk enters symbolic links to folders (a loop still ends where it
     // closes). Off, such a link contributes nothing. The Windows walk enters them always, as
     // the system lists them as folders.
@@ -46,7 +51,11 @@ public:
     std::atomic<int64_t> m_byteCount{0};
 
 private:
+    // Appends a hashed file, hands it to the host and counts it.
+    void RecordJob(HashPipeline::Job& job);
+
     SearchHost& m_host;
+    HashPipeline* m_pipeline = nullptr;  // while a search hashes on several threads
     std::vector<FileEntry> m_entries;
     DuplicateIndex m_index;
     // The folders the walk stands in, outermost first, where the system names them: a

@@ -28,6 +28,11 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     scanApp->add_flag("--follow-links", scan.m_followLinks,
                       "Walk symbolic links to folders too; a folder already being walked is "
                       "not entered again (Windows always walks them)");
+    scanApp
+        ->add_option("-j,--jobs", scan.m_threads,
+                     "Hashing threads (default: one per processor); the results do not change")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u));
     scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
     scanApp->footer(
         "Without -q, stderr ends with the groups of duplicates, their files and the space all\n"

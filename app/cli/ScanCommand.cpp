@@ -34,6 +34,7 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
         };
         if (!m_quiet && errIsTerminal)
             progress.emplace(err, [&status] { return status(IDS_PROGRESS); });
+        m_search.m_threads = m_threads;
         m_search.RunSearch();
         if (progress)
             progress->Finish(status(IDS_FINISHED));

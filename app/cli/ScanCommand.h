@@ -18,6 +18,7 @@ public:
     bool m_quiet = false;
     bool m_duplicates = false;   // write only the entries of groups of two or more
     bool m_followLinks = false;  // walk links to folders too
+    unsigned m_threads = 0;      // hashing threads; 0: one per processor
     // Run for every recorded file, on the search's thread (a seam for tests).
     std::function<void(const FileEntry&)> m_onRow;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -276,6 +278,87 @@ TEST(CxtFileIO, WritesThroughAWriteHandle) {
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// Bytes from 0 up, cycling through 251 values, so a piece out of place shows.
+std::string Pattern(size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+TEST(CxtFileIO, ReadAheadHandsOutEveryByteInPiecesOfAnySize) {
+    TempDir dir;
+    const uint32_t block = CxtFileIO::kReadAheadBlock;
+    const std::string content = Pattern(2 * block + CXT_READ_CHUNK + 17);
+    const std::string path = dir.Write("f", content);
+    const uint32_t pieces[] = {1,         7,     CXT_READ_CHUNK, CXT_READ_CHUNK + 1,
+                               block - 1, block, block + 1};
+    for (uint32_t piece : pieces) {
+        SCOPED_TRACE(piece);
+        CxtFileIO file;
+        ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+        std::string buffer(piece, '\0');
+        std::string bytes;
+        uint32_t got = 0;
+        while (file.Read(buffer.data(), piece, got) && got > 0) {
+            ASSERT_LE(got, piece);
+            bytes.append(buffer, 0, got);
+        }
+        EXPECT_EQ(file.Status(), 0u);
+        EXPECT_EQ(bytes, content);
+    }
+}
+
+TEST(CxtFileIO, SeeksCountFromWhereTheReaderStandsNotFromTheBlockReadAhead) {
+    TempDir dir;
+    const int64_t block = CxtFileIO::kReadAheadBlock;
+    const std::string content = Pattern(3 * block);
+    const std::string path = dir.Write("f", content);
+    CxtFileIO file;
+    ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+    const auto byteAt = [&file]() {
+        char c = 0;
+        uint32_t got = 0;
+        EXPECT_TRUE(file.Read(&c, 1, got));
+        EXPECT_EQ(got, 1u);
+        return c;
+    };
+    struct Step {
+        int64_t offset;
+        int32_t origin;
+        int64_t expected;  // position of the next byte read
+    };
+    const Step steps[] = {
+        {10, CXT_SEEK_CURRENT, 11},  // one byte read, then 10 on
+        {-5, CXT_SEEK_CURRENT, 7},
+        {block - 1, CXT_SEEK_CURRENT, block + 7},
+        {block + 3, CXT_SEEK_BEGIN, block + 3},
+        {-2, CXT_SEEK_END, 3 * block - 2},
+        {-(2 * block), CXT_SEEK_CURRENT, block - 1},
+    };
+    byteAt();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.expected);
+        ASSERT_TRUE(file.Seek(s.offset, s.origin));
+        EXPECT_EQ(byteAt(), content[static_cast<size_t>(s.expected)]);
+    }
+    // A failed move keeps the reader where it stood.
+    EXPECT_FALSE(file.Seek(-(4 * block), CXT_SEEK_CURRENT));
+    EXPECT_EQ(byteAt(), content[static_cast<size_t>(block)]);
+}
+
+TEST(CxtFileIO, OpenSizeIsTheOpenFilesLength) {
+    TempDir dir;
+    const std::string path = dir.Write("f", Pattern(12345));
+    CxtFileIO file;
+    EXPECT_EQ(file.OpenSize(), -1);
+    ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+    EXPECT_EQ(file.OpenSize(), 12345);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.OpenSize(), 12345);
+    EXPECT_FALSE(file.Open((dir.Path() / "missing").string(), CXT_READ | CXT_SHARE_READ));
+    EXPECT_EQ(file.OpenSize(), -1);
+}
+
 #ifdef _WIN32
 TEST(CxtFileIO, AFileOpenForWritingElsewhereCannotBeOpenedForSharedReading) {
     TempDir dir;
@@ -299,6 +382,30 @@ TEST(CxtFileIO, OnlyRegularFilesOpen) {
     EXPECT_FALSE(file.Open("/dev/null", CXT_READ | CXT_SHARE_READ));
     EXPECT_NE(file.Status() >> 16, 0u);
     EXPECT_FALSE(file.IsOpen());
+}
+
+// The process's own memory read as a file: three readable pages, then a hole. A read-ahead
+// block that meets the hole comes back short; every byte before it is still handed out and
+// the next read fails, as when reading piece by piece.
+TEST(CxtFileIO, AReadErrorPartWaySurfacesAfterTheBytesBeforeIt) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void* map =
+        ::mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::munmap(static_cast<char*>(map) + 3 * page, page), 0);
+    const std::string content = Pattern(3 * page);
+    std::memcpy(map, content.data(), content.size());
+
+    CxtFileIO file;
+    ASSERT_TRUE(file.Open("/proc/self/mem", CXT_READ | CXT_SHARE_READ));
+    ASSERT_TRUE(file.Seek(static_cast<int64_t>(reinterpret_cast<uintptr_t>(map)), CXT_SEEK_BEGIN));
+    std::string bytes;
+    char buffer[1000];
+    uint32_t got = 0;
+    while (file.Read(buffer, sizeof buffer, got) && got > 0) bytes.append(buffer, got);
+    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_READ));
+    EXPECT_EQ(bytes, content);
+    ::munmap(map, 3 * page);
 }
 #endif
 

@@ -24,11 +24,15 @@ namespace {
 const std::string kSep(1, PathInfo::kSeparator);
 const std::string kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 
-class FolderWalkTest : public testing::Test {
+// Every case runs with the walk's thread alone and with several hashing threads: what is
+// recorded must not tell them apart.
+class FolderWalkTest : public testing::TestWithParam<unsigned> {
 protected:
     TempDir dir;
     RecordingHost host;
     DuplicateSearch search{host};
+
+    FolderWalkTest() { search.m_threads = GetParam(); }
 
     // Relative paths use '/' whatever the system, to keep the expectations short.
     std::string Write(const std::string& relative, const std::string& bytes) {
@@ -66,7 +70,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
+TEST_P(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
     Write("a", "one");
     Write("s/c", "three");
     Write("z", "two!");
@@ -86,7 +90,7 @@ TEST_F(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
     ExpectCounters(3, 12);
 }
 
-TEST_F(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
+TEST_P(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
     Write("x", "1");
     Write("s/y", "22");
     for (const std::string& text : {dir.Str(), dir.Str() + kSep}) {
@@ -102,7 +106,7 @@ TEST_F(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
     }
 }
 
-TEST_F(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
+TEST_P(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
     Write("sub/f", "abc");
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -113,7 +117,7 @@ TEST_F(FolderWalkTest, RelativeFolderIsRecordedAbsolute) {
     EXPECT_EQ(search.Entries()[0].hash, "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST_F(FolderWalkTest, NothingToRecord) {
+TEST_P(FolderWalkTest, NothingToRecord) {
     const std::string empty = dir.MakeDir("empty");
     dir.MakeDir("empty" + kSep + "inner");
     const std::string file = Write("file", "x");
@@ -125,7 +129,7 @@ TEST_F(FolderWalkTest, NothingToRecord) {
     }
 }
 
-TEST_F(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
+TEST_P(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
     Write("e1", "");
     Write("e2", "");
     Write("f", "x");
@@ -145,7 +149,7 @@ TEST_F(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
     ExpectCounters(4, 1);
 }
 
-TEST_F(FolderWalkTest, SecondSearchStartsAgainAtZero) {
+TEST_P(FolderWalkTest, SecondSearchStartsAgainAtZero) {
     Write("a", "same");
     Write("b", "same");
     Write("c", "other");
@@ -169,7 +173,7 @@ TEST_F(FolderWalkTest, SecondSearchStartsAgainAtZero) {
 }
 
 // The file in hand when the flag goes up is finished; nothing after it, at any level.
-TEST_F(FolderWalkTest, CancelFromTheRowSink) {
+TEST_P(FolderWalkTest, CancelFromTheRowSink) {
     Write("a", "1");
     Write("s/c", "22");
     Write("s/d", "333");
@@ -189,6 +193,7 @@ TEST_F(FolderWalkTest, CancelFromTheRowSink) {
     for (const Case& c : cases) {
         RecordingHost cancelling;
         DuplicateSearch walk(cancelling);
+        walk.m_threads = GetParam();
         cancelling.folder = dir.Str();
         cancelling.onRow = [&](const FileEntry& e) {
             std::string path = e.folder + e.fileName;
@@ -211,7 +216,9 @@ TEST_F(FolderWalkTest, CancelFromTheRowSink) {
 
 // A folder that vanishes after its parent was listed contributes nothing; the walk goes
 // on with the next entry of the parent.
-TEST_F(FolderWalkTest, FolderThatCannotBeListed) {
+TEST_P(FolderWalkTest, FolderThatCannotBeListed) {
+    // The row sink changes the tree: only a walk in step with the rows sees it at once.
+    if (GetParam() != 1) GTEST_SKIP() << "the walk runs ahead of the rows";
     Write("a", "1");
     Write("s/c", "2");
     Write("s/deeper/d", "3");
@@ -226,7 +233,7 @@ TEST_F(FolderWalkTest, FolderThatCannotBeListed) {
 
 #ifdef _WIN32
 // Windows only: a file another process holds without sharing it for reading.
-TEST_F(FolderWalkTest, FileHeldWithoutSharing) {
+TEST_P(FolderWalkTest, FileHeldWithoutSharing) {
     const std::string held = Write("held", "12345678");
     Write("plain", "12345678");
     HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -312,7 +319,7 @@ private:
 // A link to an ancestor is entered once and the loop ends where it closes, as on POSIX;
 // a link to a folder that is no ancestor is still walked. The order of a listing is the
 // file system's, so the paths are compared as a set.
-TEST_F(FolderWalkTest, LinkLoopEndsAtOnce) {
+TEST_P(FolderWalkTest, LinkLoopEndsAtOnce) {
     Write("a", "1");
     Write("s/c", "2");
     Write("t/d", "3");
@@ -349,7 +356,7 @@ void MakeLinkedTree(const TempDir& tree, bool root) {
     if (root) std::filesystem::create_directory_symlink("/", base / "s" / "to-root");
 }
 
-TEST_F(FolderWalkTest, LinksToFoldersAreWalkedOnlyWhenAsked) {
+TEST_P(FolderWalkTest, LinksToFoldersAreWalkedOnlyWhenAsked) {
     struct Case {
         bool followLinks;
         bool linkToRoot;
@@ -369,6 +376,7 @@ TEST_F(FolderWalkTest, LinksToFoldersAreWalkedOnlyWhenAsked) {
         MakeLinkedTree(tree, c.linkToRoot);
         RecordingHost linked;
         DuplicateSearch walk(linked);
+        walk.m_threads = GetParam();
         walk.m_followLinks = c.followLinks;
         linked.folder = tree.Str();
         // A row through the link to the root means the walk left the tree: stop it there.
@@ -386,7 +394,7 @@ TEST_F(FolderWalkTest, LinksToFoldersAreWalkedOnlyWhenAsked) {
 
 // Each of three loops, followed, ends at once: links to the top folder, to the folder
 // holding the link, and to a folder between.
-TEST_F(FolderWalkTest, FollowedLinkLoopEnds) {
+TEST_P(FolderWalkTest, FollowedLinkLoopEnds) {
     const std::vector<std::string> targets = {"", "s/t", "s"};
     for (const std::string& target : targets) {
         TempDir tree;
@@ -396,6 +404,7 @@ TEST_F(FolderWalkTest, FollowedLinkLoopEnds) {
                                                   tree.Path() / "s" / "t" / "loop");
         RecordingHost loopHost;
         DuplicateSearch walk(loopHost);
+        walk.m_threads = GetParam();
         walk.m_followLinks = true;
         loopHost.folder = tree.Str();
         walk.RunSearch();
@@ -406,7 +415,7 @@ TEST_F(FolderWalkTest, FollowedLinkLoopEnds) {
 }
 
 // A folder the user names through a link is walked: only links met below it are left.
-TEST_F(FolderWalkTest, NamedFolderMayBeALink) {
+TEST_P(FolderWalkTest, NamedFolderMayBeALink) {
     Write("s/c", "2");
     std::filesystem::create_directory_symlink(dir.Path() / "s", dir.Path() / "t");
     Run(dir.Str() + "/t");
@@ -416,7 +425,7 @@ TEST_F(FolderWalkTest, NamedFolderMayBeALink) {
 
 // Kernel interfaces mounted below the chosen folder are left alone; a real file system
 // mounted there is walked. Needs the right to mount (root).
-TEST_F(FolderWalkTest, PseudoFileSystemsBelowTheFolderAreSkipped) {
+TEST_P(FolderWalkTest, PseudoFileSystemsBelowTheFolderAreSkipped) {
     struct Case {
         const char* type;
         bool walked;
@@ -462,7 +471,7 @@ TEST_F(FolderWalkTest, PseudoFileSystemsBelowTheFolderAreSkipped) {
     EXPECT_FALSE(search.Entries().empty());
 }
 
-TEST_F(FolderWalkTest, SpecialFilesAndDanglingLinks) {
+TEST_P(FolderWalkTest, SpecialFilesAndDanglingLinks) {
     const std::filesystem::path base = dir.Path();
     Write("a", "12345");
     ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
@@ -501,7 +510,7 @@ TEST_F(FolderWalkTest, SpecialFilesAndDanglingLinks) {
     ExpectCounters(6, 10);
 }
 
-TEST_F(FolderWalkTest, NamesComeBackByteForByte) {
+TEST_P(FolderWalkTest, NamesComeBackByteForByte) {
     const std::vector<std::string> names = {"\xff\xfe latin1 \xe9", "tab\there",
                                             "line\nbreak",          "cr\rhere",
                                             "back\\slash",          "\xc3\xa9t\xc3\xa9"};
@@ -523,3 +532,29 @@ TEST_F(FolderWalkTest, NamesComeBackByteForByte) {
     }
 }
 #endif
+
+INSTANTIATE_TEST_SUITE_P(Threads, FolderWalkTest, testing::Values(1u, 4u),
+                         [](const testing::TestParamInfo<unsigned>& threads) {
+                             return "j" + std::to_string(threads.param);
+                         });
+
+// Sizes past 32 bits come from the open file as they came from the path. Out of the threaded
+// tests: reading 4 GiB takes a while, and longer under the race checker.
+TEST(FolderWalkSizes, SparseFileOver4GiBWithSeveralThreads) {
+    TempDir dir;
+    const std::string sparse = dir.Write("sparse", "");
+    const int64_t size = (int64_t{4} << 30) + 3;
+    std::filesystem::resize_file(sparse, static_cast<std::uintmax_t>(size));
+    dir.Write("small", "x");
+    RecordingHost host;
+    DuplicateSearch search(host);
+    search.m_threads = 2;
+    host.folder = dir.Str();
+    search.RunSearch();
+    ASSERT_EQ(search.Entries().size(), 2u);
+    EXPECT_EQ(search.Entries()[0].fileName, "small");
+    EXPECT_EQ(search.Entries()[1].fileName, "sparse");
+    EXPECT_EQ(search.Entries()[1].size, size);
+    EXPECT_EQ(search.Entries()[1].groupId, 1);
+    EXPECT_EQ(search.m_byteCount.load(), size + 1);
+}

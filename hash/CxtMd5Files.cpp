@@ -1,0 +1,158 @@
+#include "CxtMd5Files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "CxtDefs.h"
+#include "CxtFileIO.h"
+#include "CxtHashMD5.h"
+
+namespace {
+// Below this many busy lanes the portable path is faster (measured: a lane of 8 or 16 runs
+// at about a third of its speed).
+constexpr unsigned kFewestLanes = 4;
+constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+struct Lane {
+    int file = -1;  // 0: a file in hand; -1: none
+    size_t id = 0;  // the caller's name for it
+    CxtFileIO io;
+    unsigned char* buffer = nullptr;
+    uint32_t pos = 0;  // buffer[pos, end) not yet compressed
+    uint32_t end = 0;
+    uint64_t done = 0;  // bytes compressed
+};
+}  // namespace
+
+std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string>& paths,
+                                                   const std::function<bool()>& stop,
+                                                   unsigned width, const Done& done) {
+    std::vector<Result> results(paths.size());
+    size_t next = 0;
+    HashStream(
+        [&](size_t& id, std::string& path) {
+            if (next >= paths.size()) return false;
+            id = next++;
+            path = paths[id];
+            return true;
+        },
+        [&](size_t id, const Result& result) {
+            results[id] = result;
+            if (done) done(id, result);
+        },
+        stop, width);
+    // Stopped: the files not begun fail too.
+    for (; next < paths.size(); ++next)
+        if (done) done(next, results[next]);
+    return results;
+}
+
+void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::function<bool()>& stop,
+                             unsigned width) {
+    if (!CxtMd5Lanes::Runs(width)) width = 1;
+    // Lane buffers kept by the thread: a worker hashes batch after batch.
+    thread_local std::unique_ptr<unsigned char[]> storage;
+    thread_local unsigned storageLanes = 0;
+    if (storageLanes < width) {
+        storage.reset(new unsigned char[size_t{kLaneBuffer} * width + 64]);
+        storageLanes = width;
+    }
+    std::vector<Lane> lanes(width);
+    for (unsigned i = 0; i < width; ++i) lanes[i].buffer = storage.get() + size_t{kLaneBuffer} * i;
+    CxtMd5Lanes::State state{};
+    std::string path;
+
+    const auto finish = [&](Lane& lane, unsigned index, bool read) {
+        Result r;
+        lane.io.Close();
+        r.size = lane.io.OpenSize();
+        if (read) {
+            CxtHashMD5 md5{};
+            md5.Init();
+            for (int w = 0; w < 4; ++w) md5.m_state[w] = state.word[w][index];
+            const uint64_t bits = lane.done * 8;
+            md5.m_count[0] = static_cast<uint32_t>(bits);
+            md5.m_count[1] = static_cast<uint32_t>(bits >> 32);
+            md5.Update(lane.buffer + lane.pos, lane.end - lane.pos);
+            md5.Final(r.digest);
+            r.hashed = true;
+        }
+        lane.file = -1;
+        done(lane.id, r);
+    };
+    // Gives the lane a file with at least one whole block waiting, or no file when none is
+    // left; files that end or fail on the way are finished.
+    const auto prime = [&](Lane& lane, unsigned index) {
+        for (;;) {
+            if (lane.file < 0) {
+                size_t id = 0;
+                if (!next(id, path)) return;
+                if (!lane.io.Open(path, CXT_READ | CXT_SHARE_READ)) {
+                    done(id, Result());
+                    continue;
+                }
+                lane.file = 0;
+                lane.id = id;
+                lane.pos = lane.end = 0;
+                lane.done = 0;
+                for (int w = 0; w < 4; ++w) state.word[w][index] = kInit[w];
+            }
+            if (lane.end - lane.pos >= 64) return;
+            std::memmove(lane.buffer, lane.buffer + lane.pos, lane.end - lane.pos);
+            lane.end -= lane.pos;
+            lane.pos = 0;
+            uint32_t got = 0;
+            if (!lane.io.Read(lane.buffer + lane.end, kLaneBuffer - lane.end, got)) {
+                finish(lane, index, false);
+            } else if (got == 0) {
+                finish(lane, index, true);
+            } else {
+                lane.end += got;
+            }
+        }
+    };
+
+    const unsigned char* data[CxtMd5Lanes::kMaxLanes] = {};
+    for (;;) {
+        if (stop && stop()) break;
+        unsigned busy = 0;
+        size_t blocks = SIZE_MAX;
+        for (unsigned i = 0; i < width; ++i) {
+            prime(lanes[i], i);
+            if (lanes[i].file < 0) continue;
+            ++busy;
+            blocks = std::min<size_t>(blocks, (lanes[i].end - lanes[i].pos) / 64);
+        }
+        if (busy == 0) break;
+        if (busy < kFewestLanes) {
+            // A lane costs a third of the portable path's time per byte, but the vector
+            // costs the same however few lanes are busy: few messages go one by one.
+            for (unsigned i = 0; i < width; ++i) {
+                Lane& lane = lanes[i];
+                if (lane.file < 0) continue;
+                CxtMd5Lanes::State one{};
+                for (int w = 0; w < 4; ++w) one.word[w][0] = state.word[w][i];
+                data[0] = lane.buffer + lane.pos;
+                const size_t own = (lane.end - lane.pos) / 64;
+                CxtMd5Lanes::Compress(one, data, own, 1);
+                for (int w = 0; w < 4; ++w) state.word[w][i] = one.word[w][0];
+                lane.pos += static_cast<uint32_t>(own * 64);
+                lane.done += own * 64;
+            }
+            continue;
+        }
+        // Idle lanes read their own buffer and their results are never used.
+        for (unsigned i = 0; i < width; ++i)
+            data[i] = lanes[i].buffer + (lanes[i].file >= 0 ? lanes[i].pos : 0);
+        CxtMd5Lanes::Compress(state, data, blocks, width);
+        for (Lane& lane : lanes) {
+            if (lane.file < 0) continue;
+            lane.pos += static_cast<uint32_t>(blocks * 64);
+            lane.done += blocks * 64;
+        }
+    }
+    // Stopped: whatever is in hand fails.
+    for (unsigned i = 0; i < width; ++i)
+        if (lanes[i].file >= 0) finish(lanes[i], i, false);
+}

@@ -1,0 +1,42 @@
+// The MD5 digests of many files, computed several at once in the lanes of CxtMd5Lanes: each
+// lane takes the next file as soon as its own ends, whole blocks go through the lanes
+// together, and each file's last bytes and padding through the portable engine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CxtMd5Lanes.h"
+
+class CxtMd5Files {
+public:
+    struct Result {
+        bool hashed = false;  // false: the file did not open, or a read failed part-way
+        unsigned char digest[16] = {};
+        int64_t size = -1;  // the size the open file gave; -1 when it did not open
+    };
+
+    // Bytes a lane reads at once; every lane holds one such buffer.
+    static constexpr uint32_t kLaneBuffer = 64 * 1024;
+
+    // Runs as soon as a file is finished, with its index in the paths.
+    using Done = std::function<void(size_t, const Result&)>;
+
+    // Hands out the next file to hash, with the caller's id for it; false when none is
+    // there now.
+    using Next = std::function<bool(size_t& id, std::string& path)>;
+    // Hashes the files next() hands out, taking more whenever a lane is free, until next()
+    // has none and every lane is done; done() runs for each, the failed included. Once
+    // stop() returns true the files in hand fail and no more are taken.
+    static void HashStream(const Next& next, const Done& done,
+                           const std::function<bool()>& stop = nullptr,
+                           unsigned width = CxtMd5Lanes::Width());
+
+    // One result per path, in order. Once stop() returns true the files not finished fail.
+    static std::vector<Result> Hash(const std::vector<std::string>& paths,
+                                    const std::function<bool()>& stop = nullptr,
+                                    unsigned width = CxtMd5Lanes::Width(),
+                                    const Done& done = nullptr);
+};

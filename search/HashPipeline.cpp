@@ -1,0 +1,215 @@
+#include "HashPipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "CxtDefs.h"
+#include "CxtFileIO.h"
+#include "CxtHash.h"
+#include "CxtHashMD5.h"
+#include "CxtMd5Files.h"
+#include "CxtMd5Lanes.h"
+#include "PathInfo.h"
+
+HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record)
+    : HashPipeline(threads, cancel, std::move(record), Limits()) {}
+
+HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record,
+                           Limits limits)
+    : m_cancel(cancel), m_record(std::move(record)), m_limits(limits) {
+    m_workers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+}
+
+HashPipeline::~HashPipeline() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_abort = true;
+    m_workReady.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+}
+
+bool HashPipeline::Add(std::string folder, std::string fileName) {
+    if (!RecordDone(m_limits.files > 0 ? m_limits.files - 1 : 0)) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Slot& slot = m_slots.emplace_back();
+        slot.job.folder = std::move(folder);
+        slot.job.fileName = std::move(fileName);
+    }
+    m_workReady.notify_one();
+    return true;
+}
+
+void HashPipeline::Finish() {
+    RecordDone(0);
+}
+
+bool HashPipeline::RecordDone(size_t keep) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_ended) return false;
+        if (m_slots.empty()) return true;
+        Slot& front = m_slots.front();
+        if (front.state != State::Done) {
+            // On cancel only a file a worker has in hand is still finished.
+            if (m_cancel.load() && front.state == State::Queued) {
+                m_ended = true;
+                return false;
+            }
+            if (m_slots.size() <= keep && !m_cancel.load()) return true;
+            // Timed, so that a cancel with nothing in hand is seen without a notice.
+            m_jobDone.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        Job job = std::move(front.job);
+        m_bytesAhead -= job.size > 0 ? job.size : 0;
+        m_slots.pop_front();
+        --m_taken;
+        lock.unlock();
+        m_workReady.notify_one();  // room ahead again
+        m_record(job);
+        lock.lock();
+        if (m_cancel.load()) {
+            m_ended = true;
+            return false;
+        }
+    }
+}
+
+void HashPipeline::Work() {
+    const auto stop = [this] { return m_abort.load(std::memory_order_relaxed); };
+    // The MD5 lanes, as many files at once as there are lanes (or the batch limit), each
+    // lane taking the next file as soon as its own ends.
+    const unsigned width = CxtMd5Lanes::Width();
+    const unsigned most = m_limits.batch != 0 ? std::min(m_limits.batch, width) : width;
+    std::vector<Slot*> inHand(CxtMd5Lanes::kMaxLanes, nullptr);
+    std::vector<std::string> paths(CxtMd5Lanes::kMaxLanes);
+    unsigned holding = 0;
+    const auto mayTake = [this] {
+        return !m_ended && m_taken < m_slots.size() &&
+               (m_taken == 0 || m_bytesAhead < m_limits.bytes);
+    };
+    // Under the lock: takes the next file into a free place.
+    const auto take = [&](size_t& id) {
+        for (id = 0; inHand[id] != nullptr; ++id) {
+        }
+        // References into the deque stay valid while the walk adds and removes at its
+        // ends; a slot in a worker's hands is never removed.
+        Slot& slot = m_slots[m_taken++];
+        slot.state = State::Running;
+        inHand[id] = &slot;
+        paths[id] = slot.job.folder + slot.job.fileName;
+        ++holding;
+    };
+    const auto next = [&](size_t& id, std::string& path) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // A worker waiting for work gets the next file rather than a lane here.
+            if (holding >= most || m_idle > 0 || !mayTake()) return false;
+            take(id);
+        }
+        if (m_beforeHash) m_beforeHash(paths[id]);
+        path = paths[id];
+        return true;
+    };
+    const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
+        Slot& slot = *inHand[id];
+        Job& job = slot.job;
+        job.hashed = result.hashed;
+        job.hash = result.hashed ? CxtHash::DigestText(result.digest, 16) : std::string();
+        job.size = result.size >= 0 ? result.size : PathInfo::FileSize(paths[id]);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            slot.state = State::Done;
+            m_bytesAhead += job.size > 0 ? job.size : 0;
+            m_hashed.fetch_add(1);
+            inHand[id] = nullptr;
+            --holding;
+        }
+        m_jobDone.notify_one();
+    };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        ++m_idle;
+        m_workReady.wait(lock, [&] { return m_stop || mayTake(); });
+        --m_idle;
+        if (m_stop) return;
+        const bool alone = m_taken + 1 >= m_slots.size() || most == 1;
+        size_t id = 0;
+        take(id);
+        lock.unlock();
+        if (m_beforeHash) m_beforeHash(paths[id]);
+        if (alone) {
+            // One file waiting: the plain way, without the lanes' buffers.
+            Slot& slot = *inHand[id];
+            HashFile(paths[id], stop, slot.job);
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                slot.state = State::Done;
+                m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
+                m_hashed.fetch_add(1);
+                inHand[id] = nullptr;
+                --holding;
+            }
+            m_jobDone.notify_one();
+        } else {
+            bool first = true;
+            CxtMd5Files::HashStream(
+                [&](size_t& given, std::string& path) {
+                    if (first) {
+                        first = false;
+                        given = id;
+                        path = paths[id];
+                        return true;
+                    }
+                    return next(given, path);
+                },
+                done, stop, width);
+        }
+        lock.lock();
+    }
+}
+
+void HashPipeline::HashFile(const std::string& path, const std::function<bool()>& stop, Job& job) {
+    // One block per thread, read into straight from the system: no copy through the file's
+    // own read-ahead.
+    thread_local std::unique_ptr<unsigned char[]> block(
+        new unsigned char[CxtFileIO::kReadAheadBlock]);
+    job.hashed = false;
+    job.hash.clear();
+    job.size = -1;
+    CxtFileIO file;
+    if (file.Open(path, CXT_READ | CXT_SHARE_READ)) {
+        CxtHashMD5 md5{};
+        md5.Init();
+        bool read = true;
+        for (;;) {
+            if (stop && stop()) {
+                read = false;
+                break;
+            }
+            uint32_t got = 0;
+            if (!file.Read(block.get(), CxtFileIO::kReadAheadBlock, got)) {
+                read = false;
+                break;
+            }
+            if (got == 0) break;
+            md5.Update(block.get(), got);
+        }
+        file.Close();
+        if (read) {
+            unsigned char digest[CxtHashMD5::kDigestSize];
+            md5.Final(digest);
+            job.hash = CxtHash::DigestText(digest, sizeof digest);
+            job.hashed = true;
+        }
+        job.size = file.OpenSize();
+    }
+    // A file that does not open (a FIFO, a dangling link, a file held elsewhere) is sized by
+    // its path, as before any read-ahead.
+    if (job.size < 0) job.size = PathInfo::FileSize(path);
+}

@@ -1,0 +1,94 @@
+// Hashing on several threads for a folder walk, with the results handed back strictly in
+// the order the walk met the files: the walk adds files, worker threads hash them, and the
+// walk's own thread records each one once it and every file before it are done.
+//
+// Work in flight is bounded (Limits): a number of files wait or are hashed ahead of the
+// oldest one not yet recorded, and workers take no new file while the files done ahead add
+// up to a number of bytes. A worker holds one read-ahead block, never a whole file.
+//
+// On cancel the oldest file, when a worker has it in hand, is finished and recorded;
+// nothing after it. Files hashed ahead are dropped, and those being hashed stop at their
+// next block.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class HashPipeline {
+public:
+    struct Job {
+        std::string folder;  // as recorded: the listed folder, ending in the separator
+        std::string fileName;
+        bool hashed = false;
+        std::string hash;  // the MD5 text when hashed
+        int64_t size = -1;
+    };
+    // Records one finished file; runs on the thread that calls Add and Finish, in walk order.
+    using Record = std::function<void(Job&)>;
+
+    // How far the workers may run ahead of the oldest file not recorded.
+    struct Limits {
+        size_t files = 256;                 // files queued, in hand or done
+        int64_t bytes = int64_t{64} << 20;  // sizes of the files done
+        unsigned batch = 0;  // files a worker takes at once; 0: as many as the MD5 lanes
+    };
+
+    HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record);
+    HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record, Limits limits);
+    // Drops whatever is not recorded yet and ends the workers.
+    ~HashPipeline();
+    HashPipeline(const HashPipeline&) = delete;
+    HashPipeline& operator=(const HashPipeline&) = delete;
+
+    // Queues a file, first recording the files at the front that are done (and waiting for
+    // the front while the limit of files is in flight). False once a cancel ended the
+    // recording: nothing more will be recorded.
+    bool Add(std::string folder, std::string fileName);
+    // Records every queued file in order, up to a cancel.
+    void Finish();
+    // Files the workers have finished hashing so far (for tests of the limits).
+    size_t HashedCount() const { return m_hashed.load(); }
+    // Run by a worker with each file's path before hashing it (a seam for tests; set it
+    // before the first Add).
+    std::function<void(const std::string&)> m_beforeHash;
+
+    // One file: its MD5 text and its size, the size from the open file where it opens, from
+    // its path otherwise (-1 when unreadable). Stops early, as failed, once stop() is true.
+    static void HashFile(const std::string& path, const std::function<bool()>& stop, Job& job);
+
+private:
+    enum class State { Queued, Running, Done };
+    struct Slot {
+        Job job;
+        State state = State::Queued;
+    };
+
+    void Work();
+    // Records the front while it is done, and waits for it while more than keep files are
+    // in flight (on cancel, for a front in a worker's hands). False once a cancel ended the
+    // recording.
+    bool RecordDone(size_t keep);
+
+    const std::atomic<bool>& m_cancel;
+    Record m_record;
+    const Limits m_limits;
+    std::atomic<size_t> m_hashed{0};
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;  // a file to take, or the end
+    std::condition_variable m_jobDone;    // the walk's thread waits for the front here
+    std::deque<Slot> m_slots;             // the front is the oldest file not recorded
+    size_t m_taken = 0;                   // slots from the front already taken by workers
+    int64_t m_bytesAhead = 0;             // sizes of done files not yet recorded
+    unsigned m_idle = 0;                  // workers waiting for a file
+    bool m_stop = false;
+    bool m_ended = false;  // a cancel ended the recording
+    std::atomic<bool> m_abort{false};
+    std::vector<std::thread> m_workers;
+};

@@ -1,0 +1,133 @@
+// MD5 in vector lanes against the portable engine: block compression for every width the
+// processor runs, then whole files of awkward lengths, many more files than lanes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "CxtHash.h"
+#include "CxtHashMD5.h"
+#include "CxtMd5Files.h"
+#include "CxtMd5Lanes.h"
+#include "TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+std::vector<unsigned> Widths() {
+    std::vector<unsigned> widths;
+    for (unsigned w : {1u, 8u, 16u})
+        if (CxtMd5Lanes::Runs(w)) widths.push_back(w);
+    return widths;
+}
+
+std::string Bytes(size_t length, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(length, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+TEST(CxtMd5Lanes, EveryLaneMatchesThePortableEngine) {
+    std::mt19937 rng(7);
+    for (unsigned width : Widths()) {
+        for (size_t blocks : {1u, 2u, 9u}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", blocks " << blocks);
+            CxtMd5Lanes::State state{};
+            std::vector<std::string> messages;
+            const unsigned char* data[CxtMd5Lanes::kMaxLanes] = {};
+            for (unsigned lane = 0; lane < width; ++lane) {
+                for (auto& word : state.word) word[lane] = rng();
+                messages.push_back(Bytes(blocks * 64, rng()));
+            }
+            for (unsigned lane = 0; lane < width; ++lane)
+                data[lane] = reinterpret_cast<const unsigned char*>(messages[lane].data());
+            const CxtMd5Lanes::State before = state;
+            CxtMd5Lanes::Compress(state, data, blocks, width);
+            for (unsigned lane = 0; lane < width; ++lane) {
+                CxtHashMD5 md5{};
+                md5.Init();
+                for (int w = 0; w < 4; ++w) md5.m_state[w] = before.word[w][lane];
+                md5.Update(messages[lane].data(), static_cast<uint32_t>(messages[lane].size()));
+                for (int w = 0; w < 4; ++w) EXPECT_EQ(state.word[w][lane], md5.m_state[w]) << lane;
+            }
+        }
+    }
+}
+
+std::string EngineDigest(const std::string& path) {
+    CxtHash request;
+    request.m_algorithm = CXT_ALGO_MD5;
+    request.m_style = CXT_STYLE_PLAIN;
+    request.m_source = CXT_SOURCE_FILE;
+    request.m_fileName = path;
+    std::string text;
+    return request.Compute(text) ? text : "failed";
+}
+
+TEST(CxtMd5Files, DigestsOfEveryLengthMatchTheEngine) {
+    TempDir dir;
+    // Lengths around the block, the padding and the lane buffer; two files in a row that
+    // both end in the same pass; the long ones outlive the lanes around them.
+    const size_t lengths[] = {0,     1,     55,    56,     63,     64,   65,    119,
+                              120,   127,   128,   4095,   4096,   4097, 65535, 65536,
+                              65537, 65600, 65600, 131172, 300007, 13,   0,     64};
+    std::vector<std::string> paths;
+    std::vector<std::string> expected;
+    std::vector<int64_t> sizes;  // -1 where the file does not open
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        sizes.push_back(static_cast<int64_t>(lengths[i]));
+        paths.push_back(
+            dir.Write("f" + std::to_string(i), Bytes(lengths[i], static_cast<uint32_t>(i))));
+        expected.push_back(EngineDigest(paths.back()));
+        if (i == 5) {
+            paths.push_back((dir.Path() / "missing").string());
+            expected.push_back("failed");
+            sizes.push_back(-1);
+        }
+#ifndef _WIN32
+        if (i == 17) {
+            const std::string fifo = (dir.Path() / "fifo").string();
+            ::mkfifo(fifo.c_str(), 0600);
+            paths.push_back(fifo);
+            expected.push_back("failed");
+            sizes.push_back(-1);
+        }
+#endif
+    }
+    // Many more files than lanes: the same list three times.
+    const size_t once = paths.size();
+    for (int copy = 0; copy < 2; ++copy)
+        for (size_t i = 0; i < once; ++i) {
+            paths.push_back(paths[i]);
+            expected.push_back(expected[i]);
+            sizes.push_back(sizes[i]);
+        }
+    for (unsigned width : Widths()) {
+        SCOPED_TRACE(width);
+        const std::vector<CxtMd5Files::Result> results = CxtMd5Files::Hash(paths, nullptr, width);
+        ASSERT_EQ(results.size(), paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const CxtMd5Files::Result& r = results[i];
+            EXPECT_EQ(r.hashed ? CxtHash::DigestText(r.digest, 16) : "failed", expected[i])
+                << paths[i];
+            EXPECT_EQ(r.size, sizes[i]) << paths[i];
+        }
+    }
+}
+
+TEST(CxtMd5Files, StopFailsWhatIsNotFinished) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i)
+        paths.push_back(dir.Write("f" + std::to_string(i), Bytes(100000, 1)));
+    for (unsigned width : Widths()) {
+        SCOPED_TRACE(width);
+        for (const CxtMd5Files::Result& r : CxtMd5Files::Hash(
+                 paths, [] { return true; }, width))
+            EXPECT_FALSE(r.hashed);
+    }
+}
+}  // namespace

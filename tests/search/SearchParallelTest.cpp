@@ -1,0 +1,233 @@
+// Several hashing threads against the walk's thread alone: the same rows, group ids,
+// counters and export on trees where equal files finish out of walk order; cancel; the
+// limits on work ahead. Run under TSan in CI.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DuplicateSearch.h"
+#include "HashPipeline.h"
+#include "PathInfo.h"
+#include "RecordingHost.h"
+#include "ResultsExport.h"
+#include "TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+const std::string kSep(1, PathInfo::kSeparator);
+
+std::string Native(std::string relative) {
+    for (char& c : relative)
+        if (c == '/') c = PathInfo::kSeparator;
+    return relative;
+}
+
+// Equal files far apart and close together, a large file in front of small copies of each
+// other (they finish before it), empty files, failures and awkward names.
+void MakeAwkwardTree(const TempDir& dir) {
+    dir.Write(Native("a/big"), std::string(3 << 20, 'b'));
+    for (int i = 0; i < 40; ++i) {
+        dir.Write(Native("a/copy" + std::to_string(i)), std::string(100 + i % 3, 'c'));
+        dir.Write(Native("b/f" + std::to_string(i)), std::to_string(i % 5));
+    }
+    dir.Write(Native("b/big-again"), std::string(3 << 20, 'b'));
+    dir.Write(Native("c/empty1"), "");
+    dir.Write(Native("c/sub/empty2"), "");
+    dir.Write(Native("c/sub/deeper/last"), std::string(100, 'c'));
+#ifndef _WIN32
+    dir.Write(Native("d/tab\there"), "1");
+    dir.Write(Native("d/line\nbreak \xe9"), "2");
+    ::mkfifo((dir.Path() / "d" / "fifo").c_str(), 0600);
+    std::filesystem::create_symlink(dir.Path() / "gone", dir.Path() / "d" / "dangling");
+    std::filesystem::create_symlink(dir.Path() / "a" / "big", dir.Path() / "d" / "to-big");
+#endif
+}
+
+struct Outcome {
+    std::vector<FileEntry> entries;
+    std::vector<FileEntry> rows;
+    int32_t files = 0;
+    int64_t bytes = 0;
+    std::string exported;
+};
+
+Outcome Search(const std::string& folder, unsigned threads,
+               const std::function<void(DuplicateSearch&, const FileEntry&)>& onRow = {}) {
+    RecordingHost host;
+    DuplicateSearch search(host);
+    search.m_threads = threads;
+    host.folder = folder;
+    if (onRow) host.onRow = [&](const FileEntry& e) { onRow(search, e); };
+    search.RunSearch();
+    Outcome out;
+    out.entries = search.Entries();
+    out.rows = host.rows;
+    out.files = search.m_fileCount.load();
+    out.bytes = search.m_byteCount.load();
+    WriteExportLines(search.Entries(), [&out](const std::string& line) {
+        out.exported += line + "\r\n";
+        return true;
+    });
+    EXPECT_TRUE(RecordingHost::Consistent(search));
+    EXPECT_TRUE(RecordingHost::Counted(search, out.entries.size()));
+    return out;
+}
+
+void ExpectSame(const Outcome& threaded, const Outcome& alone) {
+    EXPECT_EQ(threaded.exported, alone.exported);
+    ASSERT_EQ(threaded.entries.size(), alone.entries.size());
+    ASSERT_EQ(threaded.rows.size(), alone.rows.size());
+    for (size_t i = 0; i < alone.entries.size(); ++i) {
+        const FileEntry& t = threaded.entries[i];
+        const FileEntry& a = alone.entries[i];
+        EXPECT_EQ(t.folder + t.fileName, a.folder + a.fileName) << i;
+        EXPECT_EQ(t.groupId, a.groupId) << i;
+        EXPECT_EQ(t.size, a.size) << i;
+        EXPECT_EQ(t.hash, a.hash) << i;
+        EXPECT_EQ(threaded.rows[i].fileName, a.fileName) << i;
+        EXPECT_EQ(threaded.rows[i].groupId, a.groupId) << i;
+    }
+    EXPECT_EQ(threaded.files, alone.files);
+    EXPECT_EQ(threaded.bytes, alone.bytes);
+}
+}  // namespace
+
+TEST(SearchParallel, SameResultsAsTheWalksThreadAlone) {
+    TempDir dir;
+    MakeAwkwardTree(dir);
+    const Outcome alone = Search(dir.Str(), 1);
+    ASSERT_GT(alone.entries.size(), 80u);
+    for (unsigned threads : {2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        ExpectSame(Search(dir.Str(), threads), alone);
+    }
+}
+
+// The row that raises the flag is the last; nothing hashed ahead of it shows or counts.
+TEST(SearchParallel, CancelFromTheRowSinkEndsAtThatRow) {
+    TempDir dir;
+    MakeAwkwardTree(dir);
+    const Outcome whole = Search(dir.Str(), 1);
+    const size_t last = whole.entries.size();
+    for (size_t at : {size_t{1}, size_t{2}, size_t{41}, size_t{60}, last}) {
+        SCOPED_TRACE(at);
+        size_t seen = 0;
+        const Outcome cut = Search(dir.Str(), 4, [&](DuplicateSearch& search, const FileEntry&) {
+            if (++seen == at) search.m_cancel = true;
+        });
+        ASSERT_EQ(cut.entries.size(), at);
+        EXPECT_EQ(cut.rows.size(), at);
+        EXPECT_EQ(cut.files, static_cast<int32_t>(at));
+        Outcome prefix = whole;
+        prefix.entries.resize(at);
+        prefix.rows.resize(at);
+        int64_t bytes = 0;
+        for (const FileEntry& e : prefix.entries) bytes += e.size > 0 ? e.size : 0;
+        EXPECT_EQ(cut.bytes, bytes);
+        for (size_t i = 0; i < at; ++i) {
+            EXPECT_EQ(cut.entries[i].fileName, whole.entries[i].fileName);
+            EXPECT_EQ(cut.entries[i].groupId, whole.entries[i].groupId);
+        }
+    }
+}
+
+// A flag raised from another thread while a large file is in hand: that file is finished
+// and recorded, the small files hashed ahead of it are dropped.
+TEST(SearchParallel, CancelWhileALargeFileIsInHand) {
+    TempDir dir;
+    dir.Write("a", "first");
+    dir.Write("b", std::string(8 << 20, 'x'));
+    for (int i = 0; i < 50; ++i) dir.Write("c" + std::to_string(i), "small");
+    RecordingHost host;
+    DuplicateSearch search(host);
+    search.m_threads = 2;
+    host.folder = dir.Str();
+    std::atomic<bool> firstRow{false};
+    host.onRow = [&](const FileEntry&) { firstRow = true; };
+    std::thread canceller([&] {
+        while (!firstRow.load()) std::this_thread::yield();
+        search.m_cancel = true;
+    });
+    search.RunSearch();
+    canceller.join();
+    // The row of "a" raised the flag or "b" was in hand when it went up.
+    ASSERT_GE(search.Entries().size(), 1u);
+    ASSERT_LE(search.Entries().size(), 2u);
+    EXPECT_EQ(search.Entries()[0].fileName, "a");
+    if (search.Entries().size() == 2) {
+        EXPECT_EQ(search.Entries()[1].fileName, "b");
+        EXPECT_EQ(search.Entries()[1].size, 8 << 20);
+    }
+    EXPECT_EQ(host.rows.size(), search.Entries().size());
+    EXPECT_TRUE(RecordingHost::Counted(search, search.Entries().size()));
+}
+
+// While the oldest file is in a worker's hands, the others run ahead only as far as the
+// limits let them; then every file is recorded in order.
+TEST(SearchParallel, WorkAheadStaysWithinTheLimits) {
+    TempDir dir;
+    constexpr int kFiles = 60;
+    constexpr int64_t kSize = 4096;
+    for (int i = 0; i < kFiles; ++i)
+        dir.Write("f" + std::to_string(100 + i), std::string(kSize, static_cast<char>(i)));
+    constexpr unsigned kThreads = 3;
+    struct Case {
+        HashPipeline::Limits limits;
+        size_t most;  // files hashed while the first is held
+    };
+    const Case cases[] = {
+        // One file at a time. Eight in flight: the held one and seven done.
+        {{8, int64_t{1} << 30, 1}, 7},
+        // Five done ahead, plus what the free workers took before the fifth was done.
+        {{1000, 5 * kSize, 1}, 5 + kThreads - 1},
+        // Four at a time: the held file's batch waits with it; the others took a batch
+        // each before the fifth was done.
+        {{1000, 5 * kSize, 4}, 5 + (kThreads - 1) * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.most);
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+        std::vector<std::string> names;  // only the walk's thread records
+        HashPipeline pipeline(
+            kThreads, cancel, [&](HashPipeline::Job& job) { names.push_back(job.fileName); },
+            c.limits);
+        const std::string first = dir.Str() + kSep + "f100";
+        pipeline.m_beforeHash = [&](const std::string& path) {
+            if (path != first) return;
+            holding = true;
+            while (!release.load()) std::this_thread::yield();
+        };
+        std::thread walk([&] {
+            for (int i = 0; i < kFiles; ++i)
+                if (!pipeline.Add(dir.Str() + kSep, "f" + std::to_string(100 + i))) break;
+            pipeline.Finish();
+        });
+        while (!holding.load()) std::this_thread::yield();
+        // Let the workers run as far as they may: until the count stands still a while.
+        size_t before = 0;
+        for (int still = 0; still < 20;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const size_t now = pipeline.HashedCount();
+            still = now == before ? still + 1 : 0;
+            before = now;
+        }
+        EXPECT_LE(pipeline.HashedCount(), c.most);
+        EXPECT_GE(pipeline.HashedCount(), 2u);  // they did run ahead
+        EXPECT_TRUE(names.empty());
+        release = true;
+        walk.join();
+        ASSERT_EQ(names.size(), static_cast<size_t>(kFiles));
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(names[static_cast<size_t>(i)], "f" + std::to_string(100 + i));
+    }
+}

@@ -17,12 +17,9 @@
 #include "AnsiText.h"
 #include "CPairvexDlg.h"
 #include "DialogDriver.h"
-<<<<<<< HEAD
 #include "HighMemory.h"
-=======
 #include "LongFolder.h"
 #include "Md5KnownAnswers.h"
->>>>>>> session
 #include "TempDir.h"
 #include "resource.h"
 

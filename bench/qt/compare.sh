@@ -23,23 +23,7 @@ if [[ ! -f $tree.complete ]]; then
     rm -rf "$tree"
     mkdir -p "$tree"
     # 500 folders of 400 files, 0 to 2 KiB each, about one in five a copy of another.
-    python3 - "$tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(6)
-made = []
-for d in range(500):
-    folder = os.path.join(root, "d%03d" % d)
-    os.makedirs(folder)
-    for f in range(400):
-        if made and rng.random() < 0.2:
-            data = rng.choice(made)
-        else:
-            data = rng.randbytes(rng.randint(0, 2048))
-            made.append(data)
-        with open(os.path.join(folder, "f%03d.bin" % f), "wb") as out:
-            out.write(data)
-PY
+    python3 bench/make_tree.py "$tree" 500 400 2048 6
     touch "$tree.complete"
 fi
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sh --apparent-size "$tree" | cut -f1)"

@@ -36,32 +36,7 @@ if [[ ! -f $tree.complete ]]; then
     mkdir -p "$tree"
     # 200 folders of 100 files, 0 to 16 KiB each, about one in five a copy of another;
     # four files of 100 MiB, the fourth a copy of the first.
-    python3 - "$tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(4)
-made = []
-for d in range(200):
-    folder = os.path.join(root, "d%03d" % d, "sub" if d % 3 == 0 else "")
-    os.makedirs(folder, exist_ok=True)
-    for f in range(100):
-        if made and rng.random() < 0.2:
-            data = rng.choice(made)
-        else:
-            data = rng.randbytes(rng.randint(0, 16384))
-            made.append(data)
-        with open(os.path.join(folder, "f%03d.bin" % f), "wb") as out:
-            out.write(data)
-big = os.path.join(root, "big")
-os.makedirs(big, exist_ok=True)
-blocks = {}
-for name in ("a", "b", "c"):
-    with open(os.path.join(big, name), "wb") as out:
-        for _ in range(100):
-            out.write(rng.randbytes(1 << 20))
-with open(os.path.join(big, "a"), "rb") as src, open(os.path.join(big, "d"), "wb") as out:
-    out.write(src.read())
-PY
+    python3 bench/make_tree.py "$tree" 200 100 16384 4 --big 3 --nested
     touch "$tree.complete"
 fi
 

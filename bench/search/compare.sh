@@ -18,30 +18,7 @@ if [[ ! -f $tree.complete ]]; then
     mkdir -p "$tree"
     # 200 folders of 100 files, 0 to 16 KiB each, about one in five a copy of another;
     # three files of 100 MiB, the third a copy of the first.
-    python3 - "$tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(4)
-made = []
-for d in range(200):
-    folder = os.path.join(root, "d%03d" % d, "sub" if d % 3 == 0 else "")
-    os.makedirs(folder, exist_ok=True)
-    for f in range(100):
-        if made and rng.random() < 0.2:
-            data = rng.choice(made)
-        else:
-            data = rng.randbytes(rng.randint(0, 16384))
-            made.append(data)
-        with open(os.path.join(folder, "f%03d.bin" % f), "wb") as out:
-            out.write(data)
-big = os.path.join(root, "big")
-os.makedirs(big, exist_ok=True)
-for name in ("a", "b"):
-    with open(os.path.join(big, name), "wb") as out:
-        for _ in range(100):
-            out.write(rng.randbytes(1 << 20))
-os.link(os.path.join(big, "a"), os.path.join(big, "c"))
-PY
+    python3 bench/make_tree.py "$tree" 200 100 16384 4 --big 2 --nested
     touch "$tree.complete"
 fi
 

@@ -42,34 +42,49 @@ struct Sha512Words {
 };
 }  // namespace
 
-// One step of either compression; the eight working values rotate their roles through
-// the sixteen written-out steps of a pass, so nothing is moved between steps.
-#define SHA2_STEP(S0, S1, a, b, c, d, e, f, g, h, k, w)              \
-    {                                                                \
-        const auto t1 = h + S1(e) + (g ^ (e & (f ^ g))) + (k) + (w); \
-        const auto t2 = S0(a) + ((a & b) | (c & (a | b)));           \
-        d += t1;                                                     \
-        h = t1 + t2;                                                 \
-    }
-#define SHA2_SIXTEEN(STEP, i)             \
-    STEP(a, b, c, d, e, f, g, h, i + 0);  \
-    STEP(h, a, b, c, d, e, f, g, i + 1);  \
-    STEP(g, h, a, b, c, d, e, f, i + 2);  \
-    STEP(f, g, h, a, b, c, d, e, i + 3);  \
-    STEP(e, f, g, h, a, b, c, d, i + 4);  \
-    STEP(d, e, f, g, h, a, b, c, i + 5);  \
-    STEP(c, d, e, f, g, h, a, b, i + 6);  \
-    STEP(b, c, d, e, f, g, h, a, i + 7);  \
-    STEP(a, b, c, d, e, f, g, h, i + 8);  \
-    STEP(h, a, b, c, d, e, f, g, i + 9);  \
-    STEP(g, h, a, b, c, d, e, f, i + 10); \
-    STEP(f, g, h, a, b, c, d, e, i + 11); \
-    STEP(e, f, g, h, a, b, c, d, i + 12); \
-    STEP(d, e, f, g, h, a, b, c, i + 13); \
-    STEP(c, d, e, f, g, h, a, b, i + 14); \
-    STEP(b, c, d, e, f, g, h, a, i + 15)
-
 namespace {
+// One step of either compression. Only d and h change; the eight working values rotate
+// their roles through the sixteen written-out steps of a pass, so nothing is moved
+// between steps.
+template <class Words, class Word = typename Words::Word>
+__attribute__((always_inline)) inline void Step(Word a, Word b, Word c, Word& d, Word e, Word f,
+                                                Word g, Word& h, Word k, Word w) {
+    const Word t1 = h + Words::S1(e) + (g ^ (e & (f ^ g))) + k + w;
+    const Word t2 = Words::S0(a) + ((a & b) | (c & (a | b)));
+    d += t1;
+    h = t1 + t2;
+}
+
+// Steps i..i+15. The schedule rolls in place over the sixteen words of w: from step 16 on
+// (kNext), each step first replaces its word by the one sixteen further on.
+template <class Words, bool kNext, class Word = typename Words::Word>
+__attribute__((always_inline)) inline void Sixteen(int i, Word& a, Word& b, Word& c, Word& d,
+                                                   Word& e, Word& f, Word& g, Word& h, Word* w) {
+    auto step = [&](int n, Word& a_, Word& b_, Word& c_, Word& d_, Word& e_, Word& f_, Word& g_,
+                    Word& h_) {
+        if constexpr (kNext) {
+            w[n] += Words::s1(w[(n - 2) & 15]) + w[(n - 7) & 15] + Words::s0(w[(n - 15) & 15]);
+        }
+        Step<Words>(a_, b_, c_, d_, e_, f_, g_, h_, Words::kK[i + n], w[n]);
+    };
+    step(0, a, b, c, d, e, f, g, h);
+    step(1, h, a, b, c, d, e, f, g);
+    step(2, g, h, a, b, c, d, e, f);
+    step(3, f, g, h, a, b, c, d, e);
+    step(4, e, f, g, h, a, b, c, d);
+    step(5, d, e, f, g, h, a, b, c);
+    step(6, c, d, e, f, g, h, a, b);
+    step(7, b, c, d, e, f, g, h, a);
+    step(8, a, b, c, d, e, f, g, h);
+    step(9, h, a, b, c, d, e, f, g);
+    step(10, g, h, a, b, c, d, e, f);
+    step(11, f, g, h, a, b, c, d, e);
+    step(12, e, f, g, h, a, b, c, d);
+    step(13, d, e, f, g, h, a, b, c);
+    step(14, c, d, e, f, g, h, a, b);
+    step(15, b, c, d, e, f, g, h, a);
+}
+
 template <class Words>
 void CompressPortable(typename Words::Word* state, const unsigned char* blocks, size_t count) {
     using Word = typename Words::Word;
@@ -78,18 +93,10 @@ void CompressPortable(typename Words::Word* state, const unsigned char* blocks, 
         for (int i = 0; i < 16; ++i) w[i] = Words::Load(blocks + sizeof(Word) * i);
         Word a = state[0], b = state[1], c = state[2], d = state[3];
         Word e = state[4], f = state[5], g = state[6], h = state[7];
-        // The schedule rolls in place over the sixteen words of w.
-#define FIRST(a, b, c, d, e, f, g, h, i) \
-    SHA2_STEP(Words::S0, Words::S1, a, b, c, d, e, f, g, h, Words::kK[i], w[i])
-#define NEXT(a, b, c, d, e, f, g, h, i)                                                      \
-    w[(i)&15] += Words::s1(w[((i)-2) & 15]) + w[((i)-7) & 15] + Words::s0(w[((i)-15) & 15]); \
-    SHA2_STEP(Words::S0, Words::S1, a, b, c, d, e, f, g, h, Words::kK[i], w[(i)&15])
-        SHA2_SIXTEEN(FIRST, 0);
+        Sixteen<Words, false>(0, a, b, c, d, e, f, g, h, w);
         for (int i = 16; i < Words::kRounds; i += 16) {
-            SHA2_SIXTEEN(NEXT, i);
+            Sixteen<Words, true>(i, a, b, c, d, e, f, g, h, w);
         }
-#undef FIRST
-#undef NEXT
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -109,8 +116,6 @@ void CxtHashSHA2::Compress256Portable(uint32_t* state, const unsigned char* bloc
 void CxtHashSHA2::Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count) {
     CompressPortable<Sha512Words>(state, blocks, count);
 }
-#undef SHA2_STEP
-#undef SHA2_SIXTEEN
 
 #ifndef PAIRVEX_HASH_X86
 // No SHA instructions in this build (CxtHashSHA2X86.cpp is x86 only); ShaNiAvailable says

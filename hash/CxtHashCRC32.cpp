@@ -64,8 +64,25 @@ bool CxtHashCRC32::ClmulAvailable() {
 #endif
 }
 
+#ifndef PAIRVEX_HASH_X86_64
+// The zmm folding is built for x86-64 only (CxtHashCRC32Avx512.cpp).
+uint32_t CxtHashCRC32::UpdateVpclmul512(uint32_t reg, const unsigned char* data, size_t length) {
+    return UpdateClmul(reg, data, length);
+}
+#endif
+
+bool CxtHashCRC32::Vpclmul512Available() {
+#ifdef PAIRVEX_HASH_X86_64
+    return CxtCpuFeatures::HasVpclmul512();
+#else
+    return false;
+#endif
+}
+
 uint32_t CxtHashCRC32::Update(uint32_t reg, const unsigned char* data, size_t length) {
-    static const auto update = ClmulAvailable() ? UpdateClmul : UpdateSliced;
+    static const auto update = Vpclmul512Available() ? UpdateVpclmul512
+                               : ClmulAvailable()    ? UpdateClmul
+                                                     : UpdateSliced;
     return update(reg, data, length);
 }
 int32_t CxtHashCRC32::FromText(const char* text, uint32_t& reg) const {

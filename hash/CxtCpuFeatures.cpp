@@ -20,6 +20,10 @@ bool CxtCpuFeatures::HasAvx512() {
     return Get().avx512;
 }
 
+bool CxtCpuFeatures::HasVpclmul512() {
+    return Get().vpclmul512;
+}
+
 const CxtCpuFeatures::Flags& CxtCpuFeatures::Get() {
     static const Flags flags = Detect();
     return flags;
@@ -52,6 +56,9 @@ CxtCpuFeatures::Flags CxtCpuFeatures::Detect() {
         flags.shaNi = (b & bit_SHA) != 0 && ssse3 && sse41;
         flags.avx2 = (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0 && ymmSaved;
         flags.avx512 = flags.avx2 && (b & bit_AVX512F) != 0 && (b & bit_AVX512VL) != 0 && zmmSaved;
+        // Leaf 7 ECX bit 10; spelt out, older cpuid.h lacks a name for it.
+        const bool vpclmulqdq = (c & (1u << 10)) != 0;
+        flags.vpclmul512 = flags.avx512 && flags.pclmul && vpclmulqdq;
     }
 #endif
     return flags;

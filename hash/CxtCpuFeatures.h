@@ -12,6 +12,9 @@ public:
     // AVX-512 F and VL on top of HasAvx2, with the operating system saving the mask and
     // 512-bit registers as well.
     static bool HasAvx512();
+    // Carry-less multiply on whole zmm registers (VPCLMULQDQ) on top of HasAvx512 and
+    // HasPclmul.
+    static bool HasVpclmul512();
 
 private:
     struct Flags {
@@ -19,6 +22,7 @@ private:
         bool pclmul = false;
         bool avx2 = false;
         bool avx512 = false;
+        bool vpclmul512 = false;
     };
     static const Flags& Get();
     static Flags Detect();

@@ -29,4 +29,8 @@ public:
     static uint32_t UpdateSliced(uint32_t reg, const unsigned char* data, size_t length);
     static uint32_t UpdateClmul(uint32_t reg, const unsigned char* data, size_t length);
     static bool ClmulAvailable();
+    // Folding on zmm registers (x86-64 with AVX-512 and VPCLMULQDQ, as Vpclmul512Available
+    // says); runs under 256 bytes go to UpdateClmul.
+    static uint32_t UpdateVpclmul512(uint32_t reg, const unsigned char* data, size_t length);
+    static bool Vpclmul512Available();
 };

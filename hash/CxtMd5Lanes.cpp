@@ -3,15 +3,11 @@
 #include "CxtCpuFeatures.h"
 #include "CxtHashMD5.h"
 
-#if defined(__x86_64__)
-#define CXT_MD5_LANES_X86 1
-#endif
-
 bool CxtMd5Lanes::Runs(unsigned width) {
     switch (width) {
         case 1:
             return true;
-#ifdef CXT_MD5_LANES_X86
+#ifdef PAIRVEX_HASH_X86_64
         case 8:
             return CxtCpuFeatures::HasAvx2();
         case 16:
@@ -30,7 +26,7 @@ unsigned CxtMd5Lanes::Width() {
 void CxtMd5Lanes::Compress(State& state, const unsigned char* const* data, size_t blocks,
                            unsigned width) {
     if (blocks == 0) return;
-#ifdef CXT_MD5_LANES_X86
+#ifdef PAIRVEX_HASH_X86_64
     if (width == 16) return CompressAvx512(state, data, blocks);
     if (width == 8) return CompressAvx2(state, data, blocks);
 #endif
@@ -57,7 +53,7 @@ void CxtMd5Lanes::CompressPortable(State& state, const unsigned char* const* dat
     }
 }
 
-#ifndef CXT_MD5_LANES_X86
+#ifndef PAIRVEX_HASH_X86_64
 void CxtMd5Lanes::CompressAvx2(State& state, const unsigned char* const* data, size_t blocks) {
     CompressPortable(state, data, blocks, 8);
 }

@@ -117,22 +117,46 @@ TEST(VectorSchedule, Sha512MessagesOnEveryPathMatchThePortableOne) {
     }
 }
 
+// Every length to 300 (each remainder of every fold width, with and without a whole
+// wide step), then longer runs up to several of the widest steps plus a remainder, each
+// from several offsets so the loads are misaligned.
 TEST(Crc32Paths, SlicedAndFoldedEqualTheTableMethod) {
+    struct Path {
+        const char* name;
+        uint32_t (*update)(uint32_t, const unsigned char*, size_t);
+        bool available;
+    };
+    const Path paths[] = {
+        {"sliced", CxtHashCRC32::UpdateSliced, true},
+        {"clmul", CxtHashCRC32::UpdateClmul, CxtHashCRC32::ClmulAvailable()},
+        {"vpclmul512", CxtHashCRC32::UpdateVpclmul512, CxtHashCRC32::Vpclmul512Available()},
+        {"chosen", CxtHashCRC32::Update, true},
+    };
     std::mt19937 random(3);
-    const std::string data = RandomBytes(5000, 11);
-    const bool clmul = CxtHashCRC32::ClmulAvailable();
-    for (size_t length = 0; length <= 1100; length += length < 300 ? 1 : 37) {
-        for (size_t misalign : {0u, 5u}) {
+    const std::string data = RandomBytes(70000, 11);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (size_t n = 301; n <= 1100; n += 37) lengths.push_back(n);
+    for (size_t n : {1023u, 1024u, 1039u, 4096u, 4111u, 65536u, 65551u, 69000u}) {
+        lengths.push_back(n);
+    }
+    for (size_t length : lengths) {
+        for (size_t misalign : {0u, 1u, 5u, 17u, 63u}) {
+            if (misalign + length > data.size()) continue;
             const uint32_t start = random();
             const unsigned char* p = Bytes(data) + misalign;
             const uint32_t expected = CxtHashCRC32::UpdateBytewise(start, p, length);
-            ASSERT_EQ(CxtHashCRC32::UpdateSliced(start, p, length), expected) << length;
-            if (clmul) {
-                ASSERT_EQ(CxtHashCRC32::UpdateClmul(start, p, length), expected) << length;
+            for (const Path& path : paths) {
+                if (!path.available) continue;
+                ASSERT_EQ(path.update(start, p, length), expected)
+                    << path.name << ", " << length << " bytes at offset " << misalign;
             }
-            ASSERT_EQ(CxtHashCRC32::Update(start, p, length), expected) << length;
         }
     }
-    if (!clmul) GTEST_SKIP() << "this processor has no carry-less multiply; folding not run";
+    std::string notRun;
+    for (const Path& path : paths) {
+        if (!path.available) notRun += std::string(" ") + path.name;
+    }
+    if (!notRun.empty()) GTEST_SKIP() << "not run on this processor or build:" << notRun;
 }
 }  // namespace

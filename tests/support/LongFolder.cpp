@@ -1,5 +1,7 @@
 #include "LongFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,13 +24,31 @@ void LongFolder::MakeSparse(const std::string& path, int64_t size) {
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
 }
 
+namespace {
+std::unique_ptr<TempDir>& Folder() {
+    static std::unique_ptr<TempDir> folder;
+    return folder;
+}
+
+// The folder goes when the tests have run, while the program is whole: removed by a static
+// object's end instead, the file system library is used after parts of it have ended, and
+// the 64-bit Windows build crashed at exit.
+class RemoveAfterTheTests : public ::testing::Environment {
+public:
+    void TearDown() override { Folder().reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_removeAfterTheTests =
+    ::testing::AddGlobalTestEnvironment(new RemoveAfterTheTests);
+}  // namespace
+
 const TempDir& LongFolder::Get() {
-    static const std::unique_ptr<TempDir> folder = [] {
+    std::unique_ptr<TempDir>& folder = Folder();
+    if (folder == nullptr) {
         auto made = std::make_unique<TempDir>();
         for (int i = 0; i < kFiles; ++i)
             MakeSparse((made->Path() / ("big" + std::to_string(1000 + i) + ".bin")).string(),
                        kFileSize);
-        return made;
-    }();
+        folder = std::move(made);
+    }
     return *folder;
 }

@@ -1,5 +1,6 @@
 // A folder of large files that take no room on disk, enough to keep a search busy for far
-// longer than any test lets it run; made once per test program.
+// longer than any test lets it run; made once per test program, on first use, and removed
+// when its tests have run.
 #pragma once
 
 #include <cstdint>

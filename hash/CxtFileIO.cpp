@@ -39,10 +39,12 @@ bool CxtFileIO::Open(const std::string& name, uint32_t flags) {
     m_status = 0;
     m_openSize = size;
     m_blockPos = m_blockEnd = 0;
+    m_systemPos = 0;
+    m_atEnd = false;
     m_readAheadSize = 0;
     if ((flags & CXT_WRITE) == 0) {
-        // A block just over the file's length, so a small file takes one read and the read
-        // that finds its end; large files take the largest block.
+        // A block just over the file's length, so a small file takes one read (which comes
+        // back short at the length, its end); large files take the largest block.
         const uint64_t wanted = size >= 0 ? static_cast<uint64_t>(size) + 1 : kReadAheadBlock;
         const uint64_t rounded = (wanted + CXT_READ_CHUNK - 1) / CXT_READ_CHUNK * CXT_READ_CHUNK;
         m_readAheadSize = static_cast<uint32_t>(std::min<uint64_t>(rounded, kReadAheadBlock));
@@ -82,7 +84,12 @@ bool CxtFileIO::Seek(int64_t offset, int32_t origin) {
     if (origin == CXT_SEEK_CURRENT) offset -= static_cast<int64_t>(m_blockEnd - m_blockPos);
     const uint32_t error = SystemSeek(m_handle, offset, origin);
     m_status = error != 0 ? SystemStatus(error) : 0;
-    if (error == 0) m_blockPos = m_blockEnd = 0;
+    if (error == 0) {
+        m_blockPos = m_blockEnd = 0;
+        m_atEnd = false;
+        // Only a move from the beginning says where the system stands.
+        m_systemPos = origin == CXT_SEEK_BEGIN ? offset : -1;
+    }
     return error == 0;
 }
 
@@ -98,10 +105,7 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
             m_blockSize = m_readAheadSize;
         }
         uint32_t filled = 0;
-        if (SystemRead(m_handle, m_block.get(), m_readAheadSize, filled) != 0) {
-            m_status = CXT_E_READ;
-            return false;
-        }
+        if (!ReadFromSystem(m_block.get(), m_readAheadSize, filled)) return false;
         m_blockPos = 0;
         m_blockEnd = filled;
     }
@@ -109,11 +113,26 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
         got = std::min(size, m_blockEnd - m_blockPos);
         std::memcpy(buffer, m_block.get() + m_blockPos, got);
         m_blockPos += got;
-    } else if (SystemRead(m_handle, buffer, size, got) != 0) {
+    } else if (!ReadFromSystem(buffer, size, got)) {
         // Nothing read ahead and a large piece: straight into the caller's buffer.
-        m_status = CXT_E_READ;
         return false;
     }
     m_status = 0;
+    return true;
+}
+
+bool CxtFileIO::ReadFromSystem(void* buffer, uint32_t size, uint32_t& got) {
+    got = 0;
+    if (m_atEnd) return true;
+    if (SystemRead(m_handle, buffer, size, got) != 0) {
+        m_status = CXT_E_READ;
+        return false;
+    }
+    if (m_systemPos >= 0) m_systemPos += got;
+    // A short read that stops exactly at the length the open file gave is its end: the read
+    // that would only confirm it is saved (one system call in two for a small file). Any
+    // other short read (a file that grew or shrank, a file the system sizes as 0) goes on
+    // until a read brings nothing.
+    m_atEnd = got < size && m_systemPos >= 0 && m_systemPos == m_openSize;
     return true;
 }

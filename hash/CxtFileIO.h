@@ -63,6 +63,10 @@ protected:
     static uint32_t SystemRead(Handle handle, void* buffer, uint32_t size, uint32_t& got);
 
 private:
+    // One read from the system at the file's position; answers 0 bytes without asking once
+    // the end was met at the open length.
+    bool ReadFromSystem(void* buffer, uint32_t size, uint32_t& got);
+
     // Bytes read ahead, m_block[m_blockPos, m_blockEnd) not yet handed out; the system's file
     // position stands at m_blockEnd.
     std::unique_ptr<unsigned char[]> m_block;
@@ -71,4 +75,6 @@ private:
     uint32_t m_blockEnd = 0;
     uint32_t m_readAheadSize = 0;  // the block this open reads ahead with; 0: no read-ahead
     int64_t m_openSize = -1;
+    int64_t m_systemPos = 0;  // where the system stands in the file; -1 when not known
+    bool m_atEnd = false;     // a short read ended at m_openSize
 };

@@ -359,6 +359,96 @@ TEST(CxtFileIO, OpenSizeIsTheOpenFilesLength) {
     EXPECT_EQ(file.OpenSize(), -1);
 }
 
+#ifndef _WIN32
+// The end is known without asking only when a short read stops at the length the open file
+// gave: a file that grows or shrinks after the open is still read to its real end.
+TEST(CxtFileIO, AFileThatChangesAfterTheOpenIsReadToItsRealEnd) {
+    const uint32_t block = CxtFileIO::kReadAheadBlock;
+    struct Case {
+        const char* name;
+        size_t before;  // length at the open
+        size_t after;   // length when read
+    };
+    const Case cases[] = {
+        {"grows by a byte", 1000, 1001},
+        {"grows past the block", 1000, block + 5},
+        {"grows, large", 2 * size_t{block}, 2 * size_t{block} + 3},
+        {"shrinks", 5000, 4000},
+        {"shrinks to nothing", 5000, 0},
+        {"empty, then written", 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("f", Pattern(c.before));
+        CxtFileIO file;
+        ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+        EXPECT_EQ(file.OpenSize(), static_cast<int64_t>(c.before));
+        std::filesystem::resize_file(path, 0);
+        dir.Write("f", Pattern(c.after));
+        for (uint32_t piece : {uint32_t{7}, block}) {
+            ASSERT_TRUE(file.SeekToBegin());
+            std::string buffer(piece, '\0');
+            std::string bytes;
+            uint32_t got = 0;
+            while (file.Read(buffer.data(), piece, got) && got > 0) bytes.append(buffer, 0, got);
+            EXPECT_EQ(file.Status(), 0u);
+            EXPECT_EQ(bytes, Pattern(c.after)) << "pieces of " << piece;
+        }
+    }
+}
+
+#endif
+
+#ifdef __linux__
+// Read system calls made by this process so far (the kernel's own count).
+long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = -1;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return -1;
+}
+
+// A file read through to its end at the length it had when opened costs no read that only
+// finds nothing.
+TEST(CxtFileIO, AFileOfKnownLengthEndsWithoutAnEmptyRead) {
+    if (ReadCalls() < 0) GTEST_SKIP() << "no read count in /proc/self/io";
+    TempDir dir;
+    const uint32_t block = CxtFileIO::kReadAheadBlock;
+    struct Case {
+        const char* path;
+        uint32_t piece;
+        long reads;  // system reads to hand out every byte and then report the end
+    };
+    const std::string small = dir.Write("small", Pattern(5000));
+    const std::string large = dir.Write("large", Pattern(size_t{block} * 2 + 9));
+    const Case cases[] = {
+        {small.c_str(), 7, 1},      // one block just over the length
+        {small.c_str(), block, 1},  // straight into the caller's buffer
+        {large.c_str(), block, 3},  // two full blocks, one short
+    };
+    // Reading the count takes reads of its own.
+    const long first = ReadCalls();
+    const long countingCost = ReadCalls() - first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + ", pieces of " + std::to_string(c.piece));
+        CxtFileIO file;
+        ASSERT_TRUE(file.Open(c.path, CXT_READ | CXT_SHARE_READ));
+        std::string buffer(c.piece, '\0');
+        std::string bytes;
+        uint32_t got = 0;
+        const long before = ReadCalls();
+        while (file.Read(buffer.data(), c.piece, got) && got > 0) bytes.append(buffer, 0, got);
+        const long after = ReadCalls();
+        EXPECT_EQ(file.Status(), 0u);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(after - before - countingCost, c.reads);
+    }
+}
+#endif
+
 #ifdef _WIN32
 TEST(CxtFileIO, AFileOpenForWritingElsewhereCannotBeOpenedForSharedReading) {
     TempDir dir;

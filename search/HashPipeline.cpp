@@ -15,9 +15,21 @@
 HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record)
     : HashPipeline(threads, cancel, std::move(record), Limits()) {}
 
+namespace {
+// Files the walk gathers before handing them on: enough that the threads meet rarely, few
+// enough that the workers are never long without work.
+constexpr size_t kPublishBatch = 32;
+}  // namespace
+
 HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record,
                            Limits limits)
-    : m_cancel(cancel), m_record(std::move(record)), m_limits(limits) {
+    : m_cancel(cancel),
+      m_record(std::move(record)),
+      m_limits(limits),
+      m_inFlight(std::max<size_t>(limits.files, 1)),
+      m_publishAt(std::min(kPublishBatch, m_inFlight)),
+      m_wakeAt(std::max<size_t>(m_inFlight / 4, 1)) {
+    m_gathered.reserve(m_publishAt);
     m_workers.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
 }
@@ -33,51 +45,86 @@ HashPipeline::~HashPipeline() {
 }
 
 bool HashPipeline::Add(std::string folder, std::string fileName) {
-    if (!RecordDone(m_limits.files > 0 ? m_limits.files - 1 : 0)) return false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Slot& slot = m_slots.emplace_back();
-        slot.job.folder = std::move(folder);
-        slot.job.fileName = std::move(fileName);
-    }
-    m_workReady.notify_one();
-    return true;
+    if (m_ended) return false;
+    Job& job = m_gathered.emplace_back();
+    job.folder = std::move(folder);
+    job.fileName = std::move(fileName);
+    return m_gathered.size() < m_publishAt || Publish(false);
 }
 
 void HashPipeline::Finish() {
-    RecordDone(0);
+    Publish(true);
 }
 
-bool HashPipeline::RecordDone(size_t keep) {
+bool HashPipeline::MayTake() const {
+    return !m_ended && m_taken < m_slots.size() && (m_taken == 0 || m_bytesAhead < m_limits.bytes);
+}
+
+bool HashPipeline::WalkMayGoOn() const {
+    if (m_slots.empty()) return true;
+    const State front = m_slots.front().state;
+    // On cancel only a file a worker has in hand is still waited for.
+    if (m_cancel.load()) return front != State::Running;
+    if (front != State::Done) return false;
+    // The front is done: worth waking for once a batch is done too, or once nothing more
+    // will be done before the walk records (the workers stopped at a limit or ran out).
+    return m_doneAhead >= m_wakeAt || m_running == 0;
+}
+
+void HashPipeline::WakeWalk() {
+    if (m_walkWaiting && WalkMayGoOn()) m_jobDone.notify_one();
+}
+
+bool HashPipeline::Publish(bool finish) {
+    size_t handed = 0;  // files of m_gathered in the slots
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (m_ended) return false;
-        if (m_slots.empty()) return true;
-        Slot& front = m_slots.front();
-        if (front.state != State::Done) {
-            // On cancel only a file a worker has in hand is still finished.
-            if (m_cancel.load() && front.state == State::Queued) {
+        // The done files at the front, to record outside the lock.
+        while (!m_slots.empty() && m_slots.front().state == State::Done) {
+            Job& job = m_toRecord.emplace_back(std::move(m_slots.front().job));
+            m_bytesAhead -= job.size > 0 ? job.size : 0;
+            m_slots.pop_front();
+            --m_taken;
+            --m_doneAhead;
+        }
+        size_t added = 0;
+        if (!m_cancel.load()) {
+            for (; handed < m_gathered.size() && m_slots.size() < m_inFlight; ++handed, ++added)
+                m_slots.emplace_back().job = std::move(m_gathered[handed]);
+        }
+        if (m_idle > 0 && MayTake()) {
+            if (added > 1 && m_idle > 1)
+                m_workReady.notify_all();
+            else
+                m_workReady.notify_one();
+        }
+        if (!m_toRecord.empty()) {
+            lock.unlock();
+            for (Job& job : m_toRecord) {
+                m_record(job);
+                if (m_cancel.load()) break;
+            }
+            m_toRecord.clear();
+            lock.lock();
+            if (m_cancel.load()) {
                 m_ended = true;
                 return false;
             }
-            if (m_slots.size() <= keep && !m_cancel.load()) return true;
-            // Timed, so that a cancel with nothing in hand is seen without a notice.
-            m_jobDone.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
-        Job job = std::move(front.job);
-        m_bytesAhead -= job.size > 0 ? job.size : 0;
-        m_slots.pop_front();
-        --m_taken;
-        lock.unlock();
-        m_workReady.notify_one();  // room ahead again
-        m_record(job);
-        lock.lock();
-        if (m_cancel.load()) {
+        if (m_cancel.load() && (m_slots.empty() || m_slots.front().state == State::Queued)) {
             m_ended = true;
             return false;
         }
+        if (handed == m_gathered.size() && (!finish || m_slots.empty())) break;
+        // Timed, so that a cancel with nothing in hand is seen without a notice.
+        m_walkWaiting = true;
+        m_jobDone.wait_for(lock, std::chrono::milliseconds(20), [this] { return WalkMayGoOn(); });
+        m_walkWaiting = false;
     }
+    m_gathered.clear();
+    return true;
 }
 
 void HashPipeline::Work() {
@@ -89,10 +136,6 @@ void HashPipeline::Work() {
     std::vector<Slot*> inHand(CxtMd5Lanes::kMaxLanes, nullptr);
     std::vector<std::string> paths(CxtMd5Lanes::kMaxLanes);
     unsigned holding = 0;
-    const auto mayTake = [this] {
-        return !m_ended && m_taken < m_slots.size() &&
-               (m_taken == 0 || m_bytesAhead < m_limits.bytes);
-    };
     // Under the lock: takes the next file into a free place.
     const auto take = [&](size_t& id) {
         for (id = 0; inHand[id] != nullptr; ++id) {
@@ -101,15 +144,28 @@ void HashPipeline::Work() {
         // ends; a slot in a worker's hands is never removed.
         Slot& slot = m_slots[m_taken++];
         slot.state = State::Running;
+        ++m_running;
         inHand[id] = &slot;
         paths[id] = slot.job.folder + slot.job.fileName;
         ++holding;
+    };
+    // Under the lock: the file in place id is done.
+    const auto finished = [&](size_t id) {
+        Slot& slot = *inHand[id];
+        slot.state = State::Done;
+        m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
+        m_hashed.fetch_add(1);
+        --m_running;
+        ++m_doneAhead;
+        inHand[id] = nullptr;
+        --holding;
+        WakeWalk();
     };
     const auto next = [&](size_t& id, std::string& path) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             // A worker waiting for work gets the next file rather than a lane here.
-            if (holding >= most || m_idle > 0 || !mayTake()) return false;
+            if (holding >= most || m_idle > 0 || !MayTake()) return false;
             take(id);
         }
         if (m_beforeHash) m_beforeHash(paths[id]);
@@ -117,25 +173,17 @@ void HashPipeline::Work() {
         return true;
     };
     const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
-        Slot& slot = *inHand[id];
-        Job& job = slot.job;
+        Job& job = inHand[id]->job;
         job.hashed = result.hashed;
         job.hash = result.hashed ? CxtHash::DigestText(result.digest, 16) : std::string();
         job.size = result.size >= 0 ? result.size : PathInfo::FileSize(paths[id]);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            slot.state = State::Done;
-            m_bytesAhead += job.size > 0 ? job.size : 0;
-            m_hashed.fetch_add(1);
-            inHand[id] = nullptr;
-            --holding;
-        }
-        m_jobDone.notify_one();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        finished(id);
     };
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_idle;
-        m_workReady.wait(lock, [&] { return m_stop || mayTake(); });
+        m_workReady.wait(lock, [&] { return m_stop || MayTake(); });
         --m_idle;
         if (m_stop) return;
         const bool alone = m_taken + 1 >= m_slots.size() || most == 1;
@@ -145,31 +193,23 @@ void HashPipeline::Work() {
         if (m_beforeHash) m_beforeHash(paths[id]);
         if (alone) {
             // One file waiting: the plain way, without the lanes' buffers.
-            Slot& slot = *inHand[id];
-            HashFile(paths[id], stop, slot.job);
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                slot.state = State::Done;
-                m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
-                m_hashed.fetch_add(1);
-                inHand[id] = nullptr;
-                --holding;
-            }
-            m_jobDone.notify_one();
-        } else {
-            bool first = true;
-            CxtMd5Files::HashStream(
-                [&](size_t& given, std::string& path) {
-                    if (first) {
-                        first = false;
-                        given = id;
-                        path = paths[id];
-                        return true;
-                    }
-                    return next(given, path);
-                },
-                done, stop, width);
+            HashFile(paths[id], stop, inHand[id]->job);
+            lock.lock();
+            finished(id);
+            continue;
         }
+        bool first = true;
+        CxtMd5Files::HashStream(
+            [&](size_t& given, std::string& path) {
+                if (first) {
+                    first = false;
+                    given = id;
+                    path = paths[id];
+                    return true;
+                }
+                return next(given, path);
+            },
+            done, stop, width);
         lock.lock();
     }
 }

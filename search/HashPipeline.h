@@ -2,6 +2,10 @@
 // the order the walk met the files: the walk adds files, worker threads hash them, and the
 // walk's own thread records each one once it and every file before it are done.
 //
+// The threads meet in batches, not file by file: the walk hands files on a few dozen at a
+// time, and once the limit stops it, sleeps until a quarter of that limit is done; a thread
+// woken for every file costs more than hashing a small one.
+//
 // Work in flight is bounded (Limits): a number of files wait or are hashed ahead of the
 // oldest one not yet recorded, and workers take no new file while the files done ahead add
 // up to a number of bytes. A worker holds one read-ahead block, never a whole file.
@@ -47,9 +51,9 @@ public:
     HashPipeline(const HashPipeline&) = delete;
     HashPipeline& operator=(const HashPipeline&) = delete;
 
-    // Queues a file, first recording the files at the front that are done (and waiting for
-    // the front while the limit of files is in flight). False once a cancel ended the
-    // recording: nothing more will be recorded.
+    // Queues a file. Files are handed to the workers in small batches, each hand-over first
+    // recording the files at the front that are done (and waiting while the limit of files
+    // is in flight). False once a cancel ended the recording: nothing more will be recorded.
     bool Add(std::string folder, std::string fileName);
     // Records every queued file in order, up to a cancel.
     void Finish();
@@ -71,22 +75,40 @@ private:
     };
 
     void Work();
-    // Records the front while it is done, and waits for it while more than keep files are
-    // in flight (on cancel, for a front in a worker's hands). False once a cancel ended the
-    // recording.
-    bool RecordDone(size_t keep);
+    // Hands the files the walk gathered to the workers and records the files at the front
+    // that are done, waiting while the limit of files is in flight; with finish, until
+    // every file is recorded. False once a cancel ended the recording.
+    bool Publish(bool finish);
+    // Under the lock: the walk sleeps until this holds, so that it wakes to record a batch
+    // of files, not one at a time.
+    bool WalkMayGoOn() const;
+    // Under the lock, after a file is done: wakes the walk when it waits and may go on.
+    void WakeWalk();
+    bool MayTake() const;
 
     const std::atomic<bool>& m_cancel;
     Record m_record;
     const Limits m_limits;
+    const size_t m_inFlight;   // files queued, in hand or done at most (at least 1)
+    const size_t m_publishAt;  // files the walk gathers before it hands them on
+    const size_t m_wakeAt;     // files done ahead that wake a waiting walk
     std::atomic<size_t> m_hashed{0};
+
+    // The walk's thread alone: files gathered and not handed on; files taken from the front
+    // to be recorded outside the lock.
+    std::vector<Job> m_gathered;
+    std::vector<Job> m_toRecord;
+
     std::mutex m_mutex;
     std::condition_variable m_workReady;  // a file to take, or the end
     std::condition_variable m_jobDone;    // the walk's thread waits for the front here
     std::deque<Slot> m_slots;             // the front is the oldest file not recorded
     size_t m_taken = 0;                   // slots from the front already taken by workers
+    size_t m_running = 0;                 // slots in a worker's hands
+    size_t m_doneAhead = 0;               // slots done and not recorded
     int64_t m_bytesAhead = 0;             // sizes of done files not yet recorded
     unsigned m_idle = 0;                  // workers waiting for a file
+    bool m_walkWaiting = false;
     bool m_stop = false;
     bool m_ended = false;  // a cancel ended the recording
     std::atomic<bool> m_abort{false};

@@ -19,6 +19,10 @@ namespace {
 // Files the walk gathers before handing them on: enough that the threads meet rarely, few
 // enough that the workers are never long without work.
 constexpr size_t kPublishBatch = 32;
+// The longest a waiting walk sleeps between looks at the front, so that a done file behind
+// which the others are still busy is shown soon, and a cancel with nothing in hand is seen
+// without a notice.
+constexpr auto kWalkNap = std::chrono::milliseconds(5);
 }  // namespace
 
 HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record,
@@ -118,9 +122,8 @@ bool HashPipeline::Publish(bool finish) {
             return false;
         }
         if (handed == m_gathered.size() && (!finish || m_slots.empty())) break;
-        // Timed, so that a cancel with nothing in hand is seen without a notice.
         m_walkWaiting = true;
-        m_jobDone.wait_for(lock, std::chrono::milliseconds(20), [this] { return WalkMayGoOn(); });
+        m_jobDone.wait_for(lock, kWalkNap, [this] { return WalkMayGoOn(); });
         m_walkWaiting = false;
     }
     m_gathered.clear();

@@ -37,10 +37,12 @@ public:
     // Records one finished file; runs on the thread that calls Add and Finish, in walk order.
     using Record = std::function<void(Job&)>;
 
-    // How far the workers may run ahead of the oldest file not recorded.
+    // How far the workers may run ahead of the oldest file not recorded. A file done ahead
+    // holds only its digest, so the window is wide: while a large file holds the front, the
+    // lanes of the workers stay fed with the files behind it.
     struct Limits {
-        size_t files = 256;                 // files queued, in hand or done
-        int64_t bytes = int64_t{64} << 20;  // sizes of the files done
+        size_t files = 4096;                 // files queued, in hand or done
+        int64_t bytes = int64_t{256} << 20;  // sizes of the files done
         unsigned batch = 0;  // files a worker takes at once; 0: as many as the MD5 lanes
     };
 

@@ -144,7 +144,8 @@ TEST(SearchParallel, CancelFromTheRowSinkEndsAtThatRow) {
 TEST(SearchParallel, CancelWhileALargeFileIsInHand) {
     TempDir dir;
     dir.Write("a", "first");
-    dir.Write("b", std::string(8 << 20, 'x'));
+    // Long enough to hash that the flag goes up while it is in hand.
+    dir.Write("b", std::string(32 << 20, 'x'));
     for (int i = 0; i < 50; ++i) dir.Write("c" + std::to_string(i), "small");
     RecordingHost host;
     DuplicateSearch search(host);
@@ -164,7 +165,7 @@ TEST(SearchParallel, CancelWhileALargeFileIsInHand) {
     EXPECT_EQ(search.Entries()[0].fileName, "a");
     if (search.Entries().size() == 2) {
         EXPECT_EQ(search.Entries()[1].fileName, "b");
-        EXPECT_EQ(search.Entries()[1].size, 8 << 20);
+        EXPECT_EQ(search.Entries()[1].size, 32 << 20);
     }
     EXPECT_EQ(host.rows.size(), search.Entries().size());
     EXPECT_TRUE(RecordingHost::Counted(search, search.Entries().size()));

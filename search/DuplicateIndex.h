@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class DuplicateIndex {
 public:
@@ -16,7 +17,10 @@ public:
     // Adds the key with its group id. A key already present keeps its first value and the
     // call returns false.
     bool Insert(const std::string& hash, int32_t groupId);
-    size_t Size() const { return m_digests.size() + m_texts.size(); }
+    // The key's group id: the one it holds, or groupId, added, when it is new. One lookup
+    // where Find then Insert take two.
+    int32_t FindOrInsert(const std::string& hash, int32_t groupId);
+    size_t Size() const { return m_digestCount + m_texts.size(); }
     bool Empty() const { return Size() == 0; }
     // Removes every key and gives their memory back.
     void Clear();
@@ -27,6 +31,20 @@ private:
     using Digest = std::array<uint8_t, 16>;
     static bool Pack(const std::string& hash, Digest& digest);
 
-    std::map<Digest, int32_t> m_digests;
+    // Digests in a table of their own, open addressing with linear probing: a digest is
+    // already evenly spread, so its first bytes place it, and one lookup costs one cache
+    // miss, not a tree's dozen. Also smaller than a tree node per key.
+    struct Slot {
+        Digest digest;
+        int32_t groupId;
+        bool used;
+    };
+    // The slot holding the digest, or the free slot where it belongs.
+    Slot& Locate(const Digest& digest);
+    const Slot* Lookup(const Digest& digest) const;
+    void Grow();
+
+    std::vector<Slot> m_table;  // a power of two in size, at most three quarters used
+    size_t m_digestCount = 0;
     std::map<std::string, int32_t> m_texts;
 };

@@ -25,11 +25,8 @@ const FileEntry& DuplicateSearch::RecordFile(const std::string& folder, const st
         entry.groupId = -1;
         entry.hash = kFailedHash;
     } else {
-        if (!FindGroup(hash, entry.groupId)) {
-            // The first of its group: its own position, taken before it is appended.
-            entry.groupId = static_cast<int32_t>(m_entries.size());
-            m_index.Insert(hash, entry.groupId);
-        }
+        // The first of its group takes its own position, before it is appended.
+        entry.groupId = m_index.FindOrInsert(hash, static_cast<int32_t>(m_entries.size()));
         entry.hash = hash;
     }
     entry.folder = folder;

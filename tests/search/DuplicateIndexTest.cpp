@@ -85,3 +85,50 @@ TEST(DuplicateIndex, ClearRemovesEveryKey) {
     EXPECT_TRUE(index.Find(kDigestA, group));
     EXPECT_EQ(group, 5);
 }
+
+namespace {
+// A digest text from two 64-bit halves: the first half places a key in the table.
+std::string DigestOf(uint64_t head, uint64_t tail) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (uint64_t half : {head, tail})
+        for (int byte = 0; byte < 8; ++byte)
+            for (int nibble : {4, 0}) text += kHex[(half >> (8 * byte + nibble)) & 15];
+    return text;
+}
+}  // namespace
+
+// Keys spread evenly, keys that all land on one place (the last, so probing wraps round),
+// and enough of them that the table grows several times: each keeps its first group id.
+TEST(DuplicateIndex, EveryKeyKeepsItsGroupThroughCollisionsAndGrowth) {
+    struct Case {
+        const char* name;
+        uint64_t (*head)(uint64_t);
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {"spread", [](uint64_t n) { return n * uint64_t{0x9E3779B97F4A7C15}; }, 50000},
+        {"one place", [](uint64_t) { return ~uint64_t{0}; }, 3000},
+        {"neighbours", [](uint64_t n) { return n % 7; }, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateIndex index;
+        for (uint64_t n = 0; n < c.count; ++n) {
+            const std::string key = DigestOf(c.head(n), n);
+            ASSERT_EQ(index.FindOrInsert(key, static_cast<int32_t>(n)), static_cast<int32_t>(n));
+        }
+        EXPECT_EQ(index.Size(), c.count);
+        for (uint64_t n = 0; n < c.count; ++n) {
+            const std::string key = DigestOf(c.head(n), n);
+            int32_t group = -1;
+            ASSERT_TRUE(index.Find(key, group)) << key;
+            ASSERT_EQ(group, static_cast<int32_t>(n));
+            ASSERT_EQ(index.FindOrInsert(key, -7), static_cast<int32_t>(n));
+        }
+        // Near misses: the same place, another tail.
+        int32_t group = -1;
+        EXPECT_FALSE(index.Find(DigestOf(c.head(0), c.count + 1), group));
+        EXPECT_EQ(index.Size(), c.count);
+    }
+}

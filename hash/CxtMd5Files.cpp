@@ -9,9 +9,11 @@
 #include "CxtHashMD5.h"
 
 namespace {
-// Below this many busy lanes the portable path is faster (measured: a lane of 8 or 16 runs
-// at about a third of its speed).
-constexpr unsigned kFewestLanes = 4;
+// Below this many busy lanes the portable path is faster (measured: a lane of 16 runs at
+// about 0.4 of its speed, a lane of 8 at about a third).
+unsigned FewestLanes(unsigned width) {
+    return width >= 16 ? 3 : 4;
+}
 constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
 struct Lane {
@@ -54,12 +56,15 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
     // Lane buffers kept by the thread: a worker hashes batch after batch.
     thread_local std::unique_ptr<unsigned char[]> storage;
     thread_local unsigned storageLanes = 0;
+    // Buffers a little more than their size apart: at exactly 64 KiB the lanes' blocks
+    // would all fall in the same sets of the processor's cache and evict each other.
+    constexpr size_t kStride = kLaneBuffer + 192;
     if (storageLanes < width) {
-        storage.reset(new unsigned char[size_t{kLaneBuffer} * width + 64]);
+        storage.reset(new unsigned char[kStride * width]);
         storageLanes = width;
     }
     std::vector<Lane> lanes(width);
-    for (unsigned i = 0; i < width; ++i) lanes[i].buffer = storage.get() + size_t{kLaneBuffer} * i;
+    for (unsigned i = 0; i < width; ++i) lanes[i].buffer = storage.get() + kStride * i;
     CxtMd5Lanes::State state{};
     std::string path;
 
@@ -125,8 +130,8 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
             blocks = std::min<size_t>(blocks, (lanes[i].end - lanes[i].pos) / 64);
         }
         if (busy == 0) break;
-        if (busy < kFewestLanes) {
-            // A lane costs a third of the portable path's time per byte, but the vector
+        if (busy < FewestLanes(width)) {
+            // A lane costs less than the portable path per byte, but the vector
             // costs the same however few lanes are busy: few messages go one by one.
             for (unsigned i = 0; i < width; ++i) {
                 Lane& lane = lanes[i];

@@ -1,16 +1,38 @@
-// The 8-lane path of CxtMd5Lanes: each lane's message words fetched with a gather from
-// its own pointer, the 64 steps of RFC 1321 on whole ymm vectors. This file alone is built
-// with AVX2 (hash/CMakeLists.txt); CxtMd5Lanes runs it only where CxtCpuFeatures finds it.
+// The 8-lane path of CxtMd5Lanes: each lane's block loaded whole and turned, 8 x 8 words
+// at a time, so that vector w holds word w of every lane (shuffles cost less than the 32
+// gathers per block they replace), then the 64 steps of RFC 1321 on whole ymm vectors. This file
+// alone is built with AVX2 (hash/CMakeLists.txt); CxtMd5Lanes runs it only where CxtCpuFeatures
+// finds it.
 #include <immintrin.h>
 
 #include "CxtMd5Lanes.h"
 #include "CxtMd5LanesSteps.h"
 
+namespace {
+// Rows r[0..7] of 8 words become columns: afterwards r[w] holds word w of every row, row i
+// in element i.
+inline void Transpose(__m256i r[8]) {
+    __m256i t[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    // Each 128-bit half of r[4g + j] holds word 4h + j (h the half) of rows 4g..4g+3.
+    for (int i = 0; i < 8; i += 4) {
+        r[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        r[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        r[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        r[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int j = 0; j < 4; ++j) {
+        t[j] = _mm256_permute2x128_si256(r[j], r[j + 4], 0x20);
+        t[j + 4] = _mm256_permute2x128_si256(r[j], r[j + 4], 0x31);
+    }
+    for (int i = 0; i < 8; ++i) r[i] = t[i];
+}
+}  // namespace
+
 void CxtMd5Lanes::CompressAvx2(State& state, const unsigned char* const* data, size_t blocks) {
-    // Lanes 0-3 and 4-7 gather through two vectors of 64-bit addresses.
-    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
-    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 4));
-    const __m256i step = _mm256_set1_epi64x(64);
     const __m256i ones = _mm256_set1_epi32(-1);
     __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(state.word[0]));
     __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(state.word[1]));
@@ -18,13 +40,12 @@ void CxtMd5Lanes::CompressAvx2(State& state, const unsigned char* const* data, s
     __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(state.word[3]));
     for (size_t n = 0; n < blocks; ++n) {
         __m256i x[16];
-        for (int w = 0; w < 16; ++w) {
-            const __m256i offset = _mm256_set1_epi64x(4 * w);
-            const __m128i l = _mm256_i64gather_epi32(static_cast<const int*>(nullptr),
-                                                     _mm256_add_epi64(lo, offset), 1);
-            const __m128i h = _mm256_i64gather_epi32(static_cast<const int*>(nullptr),
-                                                     _mm256_add_epi64(hi, offset), 1);
-            x[w] = _mm256_inserti128_si256(_mm256_castsi128_si256(l), h, 1);
+        for (int half = 0; half < 2; ++half) {
+            __m256i* words = x + 8 * half;
+            for (int lane = 0; lane < 8; ++lane)
+                words[lane] = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(data[lane] + 64 * n + 32 * half));
+            Transpose(words);
         }
         const __m256i a0 = a, b0 = b, c0 = c, d0 = d;
 #define F(x_, y_, z_) _mm256_xor_si256(z_, _mm256_and_si256(x_, _mm256_xor_si256(y_, z_)))
@@ -52,8 +73,6 @@ void CxtMd5Lanes::CompressAvx2(State& state, const unsigned char* const* data, s
         b = _mm256_add_epi32(b, b0);
         c = _mm256_add_epi32(c, c0);
         d = _mm256_add_epi32(d, d0);
-        lo = _mm256_add_epi64(lo, step);
-        hi = _mm256_add_epi64(hi, step);
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(state.word[0]), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(state.word[1]), b);

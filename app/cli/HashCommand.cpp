@@ -4,6 +4,8 @@
 
 #include "CxtAlgorithms.h"
 #include "CxtHash.h"
+#include "CxtMd5Files.h"
+#include "CxtMd5Lanes.h"
 #include "DigestLine.h"
 #include "StringTable.h"
 
@@ -55,6 +57,9 @@ int HashCommand::Run(std::FILE* out, std::FILE* err) const {
         std::fprintf(out, "%s\n", digest.c_str());
         return 0;
     }
+    if (algorithm != nullptr && algorithm->code == CXT_ALGO_MD5 && m_offset == 0 &&
+        m_files.size() > 1)
+        return RunMd5Files(out, err);
     int status = 0;
     request.m_source = CXT_SOURCE_FILE;
     for (const std::string& file : m_files) {
@@ -66,6 +71,29 @@ int HashCommand::Run(std::FILE* out, std::FILE* err) const {
             status = 1;
         }
     }
+    return status;
+}
+
+int HashCommand::RunMd5Files(std::FILE* out, std::FILE* err) const {
+    std::vector<std::optional<CxtMd5Files::Result>> results(m_files.size());
+    size_t printed = 0;
+    int status = 0;
+    CxtMd5Files::Hash(
+        m_files, nullptr, CxtMd5Lanes::Width(), [&](size_t id, const CxtMd5Files::Result& result) {
+            results[id] = result;
+            for (; printed < results.size() && results[printed]; ++printed) {
+                const std::string& file = m_files[printed];
+                if (!results[printed]->hashed) {
+                    std::fprintf(err, "pairvex-cli: %s: cannot be read\n", file.c_str());
+                    status = 1;
+                    continue;
+                }
+                const std::string digest = CxtHash::ApplyStyle(
+                    CxtHash::DigestText(results[printed]->digest, sizeof results[printed]->digest),
+                    m_style);
+                std::fprintf(out, "%s\n", DigestLine::Format(digest, file).c_str());
+            }
+        });
     return status;
 }
 

@@ -30,6 +30,9 @@ public:
     int Run(std::FILE* out, std::FILE* err) const;
 
 private:
+    // Many files in MD5: hashed several at once in the vector lanes, printed in the order
+    // given as soon as each and those before it are done.
+    int RunMd5Files(std::FILE* out, std::FILE* err) const;
     // digits: the length of the algorithm's digest in hexadecimal digits.
     int Check(CxtHash& request, size_t digits, std::FILE* out, std::FILE* err) const;
 };

@@ -221,6 +221,38 @@ TEST(CliAppTest, HashStyles) {
         EXPECT_EQ(RunCli({"hash", "-a", "crc32", "-s", style, "--text", "abc"}).out, out) << style;
 }
 
+// MD5 of many files goes through the vector lanes: every line, style and failure as one
+// file at a time gives them, in the order given. Lengths around the 64-byte block and the
+// padding's edge, and past a lane's read buffer; more files than lanes.
+TEST(CliAppTest, HashOfManyFilesMatchesOneAtATime) {
+    TempDir dir;
+    std::vector<std::string> files;
+    const size_t lengths[] = {0,   1,   55,   56,   63,    64,    65,    119,    120, 127,
+                              128, 129, 1000, 4096, 65535, 65536, 70000, 200000, 3,   64};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        std::string bytes(lengths[i], '\0');
+        for (size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<char>(j * 7 + i);
+        files.push_back(dir.Write("f" + std::to_string(i), bytes));
+        if (i == 5) files.push_back((dir.Path() / "missing").string());
+    }
+    for (const char* style : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(style);
+        std::string out;
+        std::string err;
+        for (const std::string& file : files) {
+            const CliResult one = RunCli({"hash", "-s", style, file});
+            out += one.out;
+            err += one.err;
+        }
+        std::vector<std::string> args = {"hash", "-s", style};
+        args.insert(args.end(), files.begin(), files.end());
+        const CliResult all = RunCli(args);
+        EXPECT_EQ(all.status, 1);
+        EXPECT_EQ(all.out, out);
+        EXPECT_EQ(all.err, err);
+    }
+}
+
 TEST(CliAppTest, FailedRequestsNameTheirFiles) {
     TempDir dir;
     const std::string good = dir.Write("good", "abc");

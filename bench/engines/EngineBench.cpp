@@ -63,6 +63,10 @@ void SslSha512(const unsigned char* p, size_t n, unsigned char* out) {
 void RhashGost(const unsigned char* p, size_t n, unsigned char* out) {
     rhash_msg(RHASH_GOST94, p, n, out);
 }
+template <unsigned kId>
+void Rhash(const unsigned char* p, size_t n, unsigned char* out) {
+    rhash_msg(kId, p, n, out);
+}
 
 void BufferBench(benchmark::State& state,
                  void (*hash)(const unsigned char*, size_t, unsigned char*)) {
@@ -171,11 +175,28 @@ const Reference kReferences[] = {
      FileOpenSsl<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>},
 };
 
-const Reference* ReferenceOf(const CxtAlgorithm& algorithm) {
-    for (const Reference& r : kReferences) {
+// librhash, the library of the rhash command that compare.sh runs, for the algorithms it
+// has besides GOST (in kReferences already); buffer benchmarks only.
+const Reference kRhashReferences[] = {
+    {"crc32", Rhash<RHASH_CRC32>, "librhash", nullptr},
+    {"md4", Rhash<RHASH_MD4>, "librhash", nullptr},
+    {"md5", Rhash<RHASH_MD5>, "librhash", nullptr},
+    {"sha1", Rhash<RHASH_SHA1>, "librhash", nullptr},
+    {"sha256", Rhash<RHASH_SHA256>, "librhash", nullptr},
+    {"sha384", Rhash<RHASH_SHA384>, "librhash", nullptr},
+    {"sha512", Rhash<RHASH_SHA512>, "librhash", nullptr},
+};
+
+template <size_t N>
+const Reference* FindIn(const Reference (&table)[N], const CxtAlgorithm& algorithm) {
+    for (const Reference& r : table) {
         if (std::strcmp(r.algorithm, algorithm.name) == 0) return &r;
     }
     return nullptr;
+}
+
+const Reference* ReferenceOf(const CxtAlgorithm& algorithm) {
+    return FindIn(kReferences, algorithm);
 }
 
 // Our side of the buffer benchmark: the algorithm's driver over the buffer.
@@ -240,20 +261,25 @@ int main(int argc, char** argv) {
     }
     bool sane = true;
     for (const CxtAlgorithm& a : CxtAlgorithms::All()) {
-        const Reference* r = ReferenceOf(a);
-        if (r == nullptr) continue;
-        unsigned char ours[CXT_MAX_DIGEST], theirs[CXT_MAX_DIGEST];
-        Ours(a, Buffer().data(), Buffer().size(), ours);
-        r->theirs(Buffer().data(), Buffer().size(), theirs);
-        if (std::memcmp(ours, theirs, a.digestSize) != 0) {
-            std::fprintf(stderr, "%s: our digest differs from %s's\n", a.name, r->reference);
-            sane = false;
+        for (const Reference* r : {ReferenceOf(a), FindIn(kRhashReferences, a)}) {
+            if (r == nullptr) continue;
+            unsigned char ours[CXT_MAX_DIGEST], theirs[CXT_MAX_DIGEST];
+            Ours(a, Buffer().data(), Buffer().size(), ours);
+            r->theirs(Buffer().data(), Buffer().size(), theirs);
+            if (std::memcmp(ours, theirs, a.digestSize) != 0) {
+                std::fprintf(stderr, "%s: our digest differs from %s's\n", a.name, r->reference);
+                sane = false;
+            }
         }
     }
     for (const CxtAlgorithm& a : CxtAlgorithms::All()) {
         const std::string name = a.name;
         benchmark::RegisterBenchmark((name + "/buffer16K/ours").c_str(), BufferOurs, &a);
         if (const Reference* r = ReferenceOf(a)) {
+            benchmark::RegisterBenchmark((name + "/buffer16K/" + r->reference).c_str(), BufferBench,
+                                         r->theirs);
+        }
+        if (const Reference* r = FindIn(kRhashReferences, a)) {
             benchmark::RegisterBenchmark((name + "/buffer16K/" + r->reference).c_str(), BufferBench,
                                          r->theirs);
         }

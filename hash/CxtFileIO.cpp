@@ -121,6 +121,32 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
     return true;
 }
 
+bool CxtFileIO::ReadView(const unsigned char*& data, uint32_t size, uint32_t& got) {
+    got = 0;
+    data = nullptr;
+    if (m_handle == kNoFile) {
+        m_status = CXT_E_NOT_OPEN;
+        return false;
+    }
+    if (m_blockPos == m_blockEnd) {
+        // A file open for writing reads no more ahead than it is asked for.
+        const uint32_t fill = std::max(m_readAheadSize, size);
+        if (m_blockSize < fill) {
+            m_block.reset(new unsigned char[fill]);
+            m_blockSize = fill;
+        }
+        uint32_t filled = 0;
+        if (!ReadFromSystem(m_block.get(), fill, filled)) return false;
+        m_blockPos = 0;
+        m_blockEnd = filled;
+    }
+    got = std::min(size, m_blockEnd - m_blockPos);
+    data = m_block.get() + m_blockPos;
+    m_blockPos += got;
+    m_status = 0;
+    return true;
+}
+
 bool CxtFileIO::ReadFromSystem(void* buffer, uint32_t size, uint32_t& got) {
     got = 0;
     if (m_atEnd) return true;

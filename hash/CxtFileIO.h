@@ -28,6 +28,9 @@ public:
     bool Seek(int64_t offset, int32_t origin);
     // Virtual so that tests can stand in a file whose reads fail part-way.
     virtual bool Read(void* buffer, uint32_t size, uint32_t& got);
+    // As Read, without the copy: data points at the next got bytes (at most size) inside the
+    // object's own block, valid until the next call on the object.
+    virtual bool ReadView(const unsigned char*& data, uint32_t size, uint32_t& got);
 
     bool IsOpen() const { return m_handle != kNoFile; }
     uint32_t Status() const { return m_status; }

@@ -17,15 +17,16 @@ int32_t CxtReadLoop(CxtFileIO& file, const std::string& name, int64_t offset, Up
         file.Close();
         return CXT_E_HASH;
     }
-    alignas(64) unsigned char buffer[CXT_READ_CHUNK];
     for (;;) {
+        // Each piece straight from the file's read-ahead block, not copied out of it first.
+        const unsigned char* piece = nullptr;
         uint32_t got = 0;
-        if (!file.Read(buffer, CXT_READ_CHUNK, got)) {
+        if (!file.ReadView(piece, CXT_READ_CHUNK, got)) {
             file.Close();
             return CXT_E_HASH;
         }
         if (got == 0) break;
-        update(buffer, got);
+        update(piece, got);
     }
     file.Close();
     return CXT_OK;

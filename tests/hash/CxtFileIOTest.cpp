@@ -293,18 +293,27 @@ TEST(CxtFileIO, ReadAheadHandsOutEveryByteInPiecesOfAnySize) {
     const uint32_t pieces[] = {1,         7,     CXT_READ_CHUNK, CXT_READ_CHUNK + 1,
                                block - 1, block, block + 1};
     for (uint32_t piece : pieces) {
-        SCOPED_TRACE(piece);
-        CxtFileIO file;
-        ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
-        std::string buffer(piece, '\0');
-        std::string bytes;
-        uint32_t got = 0;
-        while (file.Read(buffer.data(), piece, got) && got > 0) {
-            ASSERT_LE(got, piece);
-            bytes.append(buffer, 0, got);
+        for (const bool view : {false, true}) {
+            SCOPED_TRACE(testing::Message() << piece << (view ? " viewed" : " copied"));
+            CxtFileIO file;
+            ASSERT_TRUE(file.Open(path, CXT_READ | CXT_SHARE_READ));
+            std::string buffer(piece, '\0');
+            std::string bytes;
+            uint32_t got = 0;
+            for (;;) {
+                const unsigned char* data = nullptr;
+                const bool read =
+                    view ? file.ReadView(data, piece, got) : file.Read(buffer.data(), piece, got);
+                if (!read || got == 0) break;
+                ASSERT_LE(got, piece);
+                if (view)
+                    bytes.append(reinterpret_cast<const char*>(data), got);
+                else
+                    bytes.append(buffer, 0, got);
+            }
+            EXPECT_EQ(file.Status(), 0u);
+            EXPECT_EQ(bytes, content);
         }
-        EXPECT_EQ(file.Status(), 0u);
-        EXPECT_EQ(bytes, content);
     }
 }
 
@@ -486,15 +495,25 @@ TEST(CxtFileIO, AReadErrorPartWaySurfacesAfterTheBytesBeforeIt) {
     const std::string content = Pattern(3 * page);
     std::memcpy(map, content.data(), content.size());
 
-    CxtFileIO file;
-    ASSERT_TRUE(file.Open("/proc/self/mem", CXT_READ | CXT_SHARE_READ));
-    ASSERT_TRUE(file.Seek(static_cast<int64_t>(reinterpret_cast<uintptr_t>(map)), CXT_SEEK_BEGIN));
-    std::string bytes;
-    char buffer[1000];
-    uint32_t got = 0;
-    while (file.Read(buffer, sizeof buffer, got) && got > 0) bytes.append(buffer, got);
-    EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_READ));
-    EXPECT_EQ(bytes, content);
+    for (const bool view : {false, true}) {
+        SCOPED_TRACE(view ? "viewed" : "copied");
+        CxtFileIO file;
+        ASSERT_TRUE(file.Open("/proc/self/mem", CXT_READ | CXT_SHARE_READ));
+        ASSERT_TRUE(
+            file.Seek(static_cast<int64_t>(reinterpret_cast<uintptr_t>(map)), CXT_SEEK_BEGIN));
+        std::string bytes;
+        char buffer[1000];
+        uint32_t got = 0;
+        for (;;) {
+            const unsigned char* data = nullptr;
+            const bool read = view ? file.ReadView(data, sizeof buffer, got)
+                                   : file.Read(buffer, sizeof buffer, got);
+            if (!read || got == 0) break;
+            bytes.append(view ? reinterpret_cast<const char*>(data) : buffer, got);
+        }
+        EXPECT_EQ(file.Status(), static_cast<uint32_t>(CXT_E_READ));
+        EXPECT_EQ(bytes, content);
+    }
     ::munmap(map, 3 * page);
 }
 #endif

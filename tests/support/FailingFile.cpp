@@ -13,3 +13,16 @@ bool FailingFile::Read(void* buffer, uint32_t size, uint32_t& got) {
     m_left -= got;
     return true;
 }
+
+bool FailingFile::ReadView(const unsigned char*& data, uint32_t size, uint32_t& got) {
+    if (m_left == 0) {
+        got = 0;
+        data = nullptr;
+        m_status = CXT_E_READ;
+        return false;
+    }
+    const uint32_t want = size < m_left ? size : m_left;
+    if (!CxtFileIO::ReadView(data, want, got)) return false;
+    m_left -= got;
+    return true;
+}

@@ -10,6 +10,7 @@ class FailingFile : public CxtFileIO {
 public:
     explicit FailingFile(uint32_t failAfter) : m_left(failAfter) {}
     bool Read(void* buffer, uint32_t size, uint32_t& got) override;
+    bool ReadView(const unsigned char*& data, uint32_t size, uint32_t& got) override;
 
 private:
     uint32_t m_left;

@@ -167,8 +167,13 @@ void HashPipeline::Work() {
     const auto next = [&](size_t& id, std::string& path) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            // A worker waiting for work gets the next file rather than a lane here.
-            if (holding >= most || m_idle > 0 || !MayTake()) return false;
+            // A worker waiting for work gets the next file rather than a lane here, and a
+            // lane takes a file only while one is left for every other worker: a few large
+            // files go one to a worker (a lane hashes a file slower than a thread alone),
+            // not all into the lanes of one.
+            const size_t untaken = m_slots.size() - m_taken;
+            if (holding >= most || m_idle > 0 || untaken < m_workers.size() || !MayTake())
+                return false;
             take(id);
         }
         if (m_beforeHash) m_beforeHash(paths[id]);

@@ -1,5 +1,7 @@
 #include "SearchSession.h"
 
+#include <algorithm>
+
 #include "ResultsExport.h"
 #include "SearchView.h"
 #include "SearchWorker.h"
@@ -29,6 +31,7 @@ void SearchSession::Start() {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         std::vector<FileEntry>().swap(m_pending);
     }
+    std::vector<FileEntry>().swap(m_room);
     m_search.ClearResults();
     m_view.RowsChanged(0, true);
     m_view.StartProgressTimer();
@@ -65,6 +68,7 @@ void SearchSession::EndWorker() {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         std::vector<FileEntry>().swap(m_pending);
     }
+    std::vector<FileEntry>().swap(m_room);
     // The entry list is this thread's again: show it instead of the copies.
     const bool continues = m_rows.ShowEntries(m_search.Entries());
     m_view.RowsChanged(m_rows.Count(), !continues);
@@ -106,8 +110,13 @@ bool SearchSession::TakeRows() {
     std::vector<FileEntry> batch;
     {
         std::lock_guard<std::mutex> lock(m_pendingLock);
+        if (m_pending.empty()) return false;
         batch.swap(m_pending);
+        m_pending.swap(m_room);
     }
+    // Room for the next batch, made on this thread: the worker then adds rows under the
+    // lock without moving those already added, so this thread seldom waits for it.
+    m_room.reserve(std::clamp(batch.size(), kMinRoom, kMaxRoom));
     if (!m_rows.Append(std::move(batch))) return false;
     m_view.RowsChanged(m_rows.Count(), false);
     return true;

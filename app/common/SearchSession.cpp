@@ -32,7 +32,9 @@ void SearchSession::Start() {
         std::vector<FileEntry>().swap(m_pending);
     }
     std::vector<FileEntry>().swap(m_room);
-    m_search.ClearResults();
+    // The last search's results are left to the worker to free (Run): with a few hundred
+    // thousand entries, freeing them here held this thread up for 50 to 110 ms. Nothing
+    // here reads them once the rows are cleared, until the worker has ended.
     m_view.RowsChanged(0, true);
     m_view.StartProgressTimer();
     m_view.EnableSearchButtons(false);
@@ -41,6 +43,7 @@ void SearchSession::Start() {
     m_view.SearchRunning(true);
     if (!m_worker.Start([this] { Run(); })) {
         // No worker means no end to come: undo the start so the dialog stays usable.
+        m_search.ClearResults();
         m_searching = false;
         m_view.SearchRunning(false);
         m_view.StopProgressTimer();
@@ -50,6 +53,7 @@ void SearchSession::Start() {
 }
 
 void SearchSession::Run() {
+    m_search.ClearResults();
     m_search.RunSearch();
     // The worker's last act: nothing of the session is touched after it.
     m_view.PostSearchDone();

@@ -1,5 +1,6 @@
 // Runs whole searches through the desktop program's dialog, off screen, as a user would:
-// types the folder, presses "Chercher !" and waits for the box that ends the search. For
+// types the folder, presses "Chercher !" and waits for the box that ends the search, then
+// searches again in the same window, which first drops the last search's results. For
 // each run it prints the time from the press to that box and how long the user-interface
 // thread kept events waiting meanwhile.
 //
@@ -109,9 +110,7 @@ struct Run {
     QString status;
 };
 
-Run SearchOnce(const QString& folder, Probe& probe) {
-    CPairvexDlg dialog;
-    dialog.show();
+Run SearchOnce(CPairvexDlg& dialog, const QString& folder, Probe& probe) {
     dialog.findChild<QLineEdit*>(QStringLiteral("IDC_FOLDER"))->setText(folder);
     QCoreApplication::processEvents();
 
@@ -157,7 +156,6 @@ Run SearchOnce(const QString& folder, Probe& probe) {
     run.rows = dialog.Model().rowCount();
     run.status =
         dialog.findChild<QWidget*>(QStringLiteral("IDC_STATUS"))->property("text").toString();
-    dialog.done(0);
     return run;
 }
 }  // namespace
@@ -172,9 +170,11 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
     Probe probe;
+    CPairvexDlg dialog;
+    dialog.show();
     double best = 0, worstWait = 0, worstGap = 0, latestWake = 0;
     for (int i = 0; i < runs; ++i) {
-        const Run run = SearchOnce(folder, probe);
+        const Run run = SearchOnce(dialog, folder, probe);
         std::printf(
             "run %d: %.3f s, longest UI stall %.1f ms; longest tick gap %.1f ms (ending %.0f ms "
             "after the press), at the end %.1f ms; latest 1 ms sleep %.1f ms late; %d rows\n  %s\n",

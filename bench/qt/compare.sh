@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A search of 200,000 small files through the desktop program's dialog (off screen),
+# A search of 200,000 small files through the desktop program's dialog (off screen; each run
+# after the first searches again in the same window),
 # beside `pairvex-cli scan -q -o /dev/null` of the same tree, warm cache; and the longest
 # the dialog's user-interface thread kept events waiting while the rows arrived (see
 # DialogBench.cpp). Writes what it prints and a note on the machine into the results folder.

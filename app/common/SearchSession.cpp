@@ -1,5 +1,7 @@
 #include "SearchSession.h"
 
+#include <algorithm>
+
 #include "ResultsExport.h"
 #include "SearchView.h"
 #include "SearchWorker.h"
@@ -29,7 +31,10 @@ void SearchSession::Start() {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         std::vector<FileEntry>().swap(m_pending);
     }
-    m_search.ClearResults();
+    std::vector<FileEntry>().swap(m_room);
+    // The last search's results are left to the worker to free (Run): with a few hundred
+    // thousand entries, freeing them here held this thread up for 50 to 110 ms. Nothing
+    // here reads them once the rows are cleared, until the worker has ended.
     m_view.RowsChanged(0, true);
     m_view.StartProgressTimer();
     m_view.EnableSearchButtons(false);
@@ -38,6 +43,7 @@ void SearchSession::Start() {
     m_view.SearchRunning(true);
     if (!m_worker.Start([this] { Run(); })) {
         // No worker means no end to come: undo the start so the dialog stays usable.
+        m_search.ClearResults();
         m_searching = false;
         m_view.SearchRunning(false);
         m_view.StopProgressTimer();
@@ -47,6 +53,7 @@ void SearchSession::Start() {
 }
 
 void SearchSession::Run() {
+    m_search.ClearResults();
     m_search.RunSearch();
     // The worker's last act: nothing of the session is touched after it.
     m_view.PostSearchDone();
@@ -65,6 +72,7 @@ void SearchSession::EndWorker() {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         std::vector<FileEntry>().swap(m_pending);
     }
+    std::vector<FileEntry>().swap(m_room);
     // The entry list is this thread's again: show it instead of the copies.
     const bool continues = m_rows.ShowEntries(m_search.Entries());
     m_view.RowsChanged(m_rows.Count(), !continues);
@@ -106,8 +114,13 @@ bool SearchSession::TakeRows() {
     std::vector<FileEntry> batch;
     {
         std::lock_guard<std::mutex> lock(m_pendingLock);
+        if (m_pending.empty()) return false;
         batch.swap(m_pending);
+        m_pending.swap(m_room);
     }
+    // Room for the next batch, made on this thread: the worker then adds rows under the
+    // lock without moving those already added, so this thread seldom waits for it.
+    m_room.reserve(std::clamp(batch.size(), kMinRoom, kMaxRoom));
     if (!m_rows.Append(std::move(batch))) return false;
     m_view.RowsChanged(m_rows.Count(), false);
     return true;

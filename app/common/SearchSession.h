@@ -69,4 +69,9 @@ private:
     // Rows handed from the worker to the user-interface thread, touched under the lock only.
     std::mutex m_pendingLock;
     std::vector<FileEntry> m_pending;
+    // This thread's: an empty list with room for as many rows as the last batch held,
+    // within bounds, to become the next m_pending.
+    static constexpr size_t kMinRoom = 1024;
+    static constexpr size_t kMaxRoom = 65536;
+    std::vector<FileEntry> m_room;
 };

@@ -2,6 +2,7 @@
 // list in their place, and a clear.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "SearchRows.h"
@@ -27,6 +28,35 @@ TEST(SearchRows, AppendsBatchesAfterTheRowsShown) {
     EXPECT_EQ(rows.Row(1).fileName, "b");
     EXPECT_EQ(rows.Row(2).fileName, "c");
     EXPECT_FALSE(rows.ShowsEntries());
+}
+
+TEST(SearchRows, BatchesNeverMoveTheRowsAlreadyHeld) {
+    // A growing array would copy every row held each time it outgrew itself: with a few
+    // hundred thousand rows, a stall of the user-interface thread. Batches of several sizes
+    // fill one block, cross into the next and fill several at once.
+    const size_t block = SearchRows::kBlockRows;
+    SearchRows rows;
+    size_t next = 0;
+    const auto batch = [&next](size_t count) {
+        std::vector<FileEntry> entries;
+        for (size_t i = 0; i < count; ++i, ++next)
+            entries.push_back(Entry(static_cast<int32_t>(next), std::to_string(next)));
+        return entries;
+    };
+    ASSERT_TRUE(rows.Append(batch(1)));
+    const FileEntry* first = &rows.Row(0);
+    ASSERT_TRUE(rows.Append(batch(block - 2)));
+    const FileEntry* lastOfBlock = &rows.Row(block - 2);
+    for (size_t count : {size_t{3}, 2 * block + 5, size_t{1}}) {
+        ASSERT_TRUE(rows.Append(batch(count)));
+        EXPECT_EQ(&rows.Row(0), first);
+        EXPECT_EQ(&rows.Row(block - 2), lastOfBlock);
+    }
+    ASSERT_EQ(rows.Count(), next);
+    for (size_t i = 0; i < next; ++i) {
+        ASSERT_EQ(rows.Row(i).fileName, std::to_string(i)) << "row " << i;
+        ASSERT_EQ(rows.Row(i).groupId, static_cast<int32_t>(i));
+    }
 }
 
 TEST(SearchRows, HandsOverToTheEntryListAndClears) {

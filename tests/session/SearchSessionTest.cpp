@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Md5KnownAnswers.h"
@@ -152,6 +153,8 @@ public:
     ~FakeWorker() override { Join(); }
 
     bool refuse = false;
+    // Start keeps the body, to be run by RunDeferred (or Join).
+    bool deferred = false;
     int starts = 0;
     int joins = 0;
 
@@ -159,10 +162,16 @@ public:
         if (refuse) return false;
         ++starts;
         if (m_thread.joinable()) m_thread.join();
+        if (deferred) {
+            m_body = std::move(body);
+            return true;
+        }
         m_thread = std::thread(std::move(body));
         return true;
     }
+    void RunDeferred() { m_thread = std::thread(std::exchange(m_body, {})); }
     void Join() override {
+        if (m_body) RunDeferred();
         if (!m_thread.joinable()) return;
         ++joins;
         // A worker held at its gate goes on, as a real one would.
@@ -173,6 +182,7 @@ public:
 private:
     Gate& m_gate;
     std::thread m_thread;
+    std::function<void()> m_body;
 };
 
 // Five files, in the order the walk meets them:
@@ -421,6 +431,30 @@ TEST_F(SessionTest, SecondSearchStartsFromNothing) {
     EXPECT_EQ(entries[5].groupId, 1);
     EXPECT_EQ(view.status, Finished(6, 18));
     EXPECT_EQ(view.rowCount, 6u);
+}
+
+TEST_F(SessionTest, TheWorkerFreesTheLastResultsNotTheDialogsThread) {
+    // With a few hundred thousand entries, freeing them at the press of "Chercher !" held the
+    // user-interface thread up for 50 to 110 ms.
+    SearchToTheEnd();
+    worker.deferred = true;
+    session.Start();
+    EXPECT_EQ(session.Search().Entries().size(), 5u) << "untouched until the worker runs";
+    EXPECT_EQ(session.Rows().Count(), 0u);
+    EXPECT_EQ(view.rowCount, 0u);
+    const int posted = view.Posted();
+    worker.RunDeferred();
+    view.WaitPosted(posted + 1);
+    session.Done();
+    EXPECT_EQ(session.Search().Entries().size(), 5u);
+    EXPECT_EQ(view.status, Finished(5, 15));
+    EXPECT_EQ(view.rowCount, 5u);
+
+    // A start that gets no worker still drops the last results.
+    worker.refuse = true;
+    session.Start();
+    EXPECT_TRUE(session.Search().Entries().empty());
+    EXPECT_EQ(session.Rows().Count(), 0u);
 }
 
 TEST_F(SessionTest, ExportTellsHowItWent) {

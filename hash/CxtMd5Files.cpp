@@ -86,6 +86,31 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
         lane.file = -1;
         done(lane.id, r);
     };
+    // A large file is hashed straight through by the portable engine: in a lane it would
+    // move on only as fast as the lanes of small files are refilled (a system call or more
+    // per file), and one lane alone is slower than the portable engine.
+    const auto alone = [&](Lane& lane, size_t id) {
+        CxtHashMD5 md5{};
+        md5.Init();
+        bool read = true;
+        for (;;) {
+            uint32_t got = 0;
+            if ((stop && stop()) || !lane.io.Read(lane.buffer, kLaneBuffer, got)) {
+                read = false;
+                break;
+            }
+            if (got == 0) break;
+            md5.Update(lane.buffer, got);
+        }
+        lane.io.Close();
+        Result r;
+        r.size = lane.io.OpenSize();
+        if (read) {
+            md5.Final(r.digest);
+            r.hashed = true;
+        }
+        done(id, r);
+    };
     // Gives the lane a file with at least one whole block waiting, or no file when none is
     // left; files that end or fail on the way are finished.
     const auto prime = [&](Lane& lane, unsigned index) {
@@ -95,6 +120,10 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
                 if (!next(id, path)) return;
                 if (!lane.io.Open(path, CXT_READ | CXT_SHARE_READ)) {
                     done(id, Result());
+                    continue;
+                }
+                if (lane.io.OpenSize() >= kAloneSize) {
+                    alone(lane, id);
                     continue;
                 }
                 lane.file = 0;

@@ -32,7 +32,8 @@ HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Re
       m_limits(limits),
       m_inFlight(std::max<size_t>(limits.files, 1)),
       m_publishAt(std::min(kPublishBatch, m_inFlight)),
-      m_wakeAt(std::max<size_t>(m_inFlight / 4, 1)) {
+      m_wakeAt(std::max<size_t>(m_inFlight / 4, 1)),
+      m_threads(threads) {
     m_gathered.reserve(m_publishAt);
     m_workers.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
@@ -172,8 +173,7 @@ void HashPipeline::Work() {
             // files go one to a worker (a lane hashes a file slower than a thread alone),
             // not all into the lanes of one.
             const size_t untaken = m_slots.size() - m_taken;
-            if (holding >= most || m_idle > 0 || untaken < m_workers.size() || !MayTake())
-                return false;
+            if (holding >= most || m_idle > 0 || untaken < m_threads || !MayTake()) return false;
             take(id);
         }
         if (m_beforeHash) m_beforeHash(paths[id]);

@@ -94,6 +94,7 @@ private:
     const size_t m_inFlight;   // files queued, in hand or done at most (at least 1)
     const size_t m_publishAt;  // files the walk gathers before it hands them on
     const size_t m_wakeAt;     // files done ahead that wake a waiting walk
+    const size_t m_threads;    // workers
     std::atomic<size_t> m_hashed{0};
 
     // The walk's thread alone: files gathered and not handed on; files taken from the front

@@ -99,16 +99,9 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
         m_status = CXT_E_NOT_OPEN;
         return false;
     }
-    if (m_blockPos == m_blockEnd && size < m_readAheadSize && size < kDirectRead) {
-        if (m_blockSize < m_readAheadSize) {
-            m_block.reset(new unsigned char[m_readAheadSize]);
-            m_blockSize = m_readAheadSize;
-        }
-        uint32_t filled = 0;
-        if (!ReadFromSystem(m_block.get(), m_readAheadSize, filled)) return false;
-        m_blockPos = 0;
-        m_blockEnd = filled;
-    }
+    if (m_blockPos == m_blockEnd && size < m_readAheadSize && size < kDirectRead &&
+        !FillBlock(m_readAheadSize))
+        return false;
     if (m_blockPos < m_blockEnd) {
         got = std::min(size, m_blockEnd - m_blockPos);
         std::memcpy(buffer, m_block.get() + m_blockPos, got);
@@ -128,22 +121,24 @@ bool CxtFileIO::ReadView(const unsigned char*& data, uint32_t size, uint32_t& go
         m_status = CXT_E_NOT_OPEN;
         return false;
     }
-    if (m_blockPos == m_blockEnd) {
-        // A file open for writing reads no more ahead than it is asked for.
-        const uint32_t fill = std::max(m_readAheadSize, size);
-        if (m_blockSize < fill) {
-            m_block.reset(new unsigned char[fill]);
-            m_blockSize = fill;
-        }
-        uint32_t filled = 0;
-        if (!ReadFromSystem(m_block.get(), fill, filled)) return false;
-        m_blockPos = 0;
-        m_blockEnd = filled;
-    }
+    // A file open for writing reads no more ahead than it is asked for.
+    if (m_blockPos == m_blockEnd && !FillBlock(std::max(m_readAheadSize, size))) return false;
     got = std::min(size, m_blockEnd - m_blockPos);
     data = m_block.get() + m_blockPos;
     m_blockPos += got;
     m_status = 0;
+    return true;
+}
+
+bool CxtFileIO::FillBlock(uint32_t size) {
+    if (m_blockSize < size) {
+        m_block.reset(new unsigned char[size]);
+        m_blockSize = size;
+    }
+    uint32_t filled = 0;
+    if (!ReadFromSystem(m_block.get(), size, filled)) return false;
+    m_blockPos = 0;
+    m_blockEnd = filled;
     return true;
 }
 

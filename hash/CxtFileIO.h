@@ -69,6 +69,9 @@ private:
     // One read from the system at the file's position; answers 0 bytes without asking once
     // the end was met at the open length.
     bool ReadFromSystem(void* buffer, uint32_t size, uint32_t& got);
+    // Reads up to size bytes into the block (made that large if it is smaller), from its
+    // start.
+    bool FillBlock(uint32_t size);
 
     // Bytes read ahead, m_block[m_blockPos, m_blockEnd) not yet handed out; the system's file
     // position stands at m_blockEnd.

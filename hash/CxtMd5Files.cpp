@@ -50,6 +50,31 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
     return results;
 }
 
+CxtMd5Files::Result CxtMd5Files::HashOpenFile(CxtFileIO& file, unsigned char* buffer,
+                                              uint32_t bufferSize,
+                                              const std::function<bool()>& stop) {
+    CxtHashMD5 md5{};
+    md5.Init();
+    bool read = true;
+    for (;;) {
+        uint32_t got = 0;
+        if ((stop && stop()) || !file.Read(buffer, bufferSize, got)) {
+            read = false;
+            break;
+        }
+        if (got == 0) break;
+        md5.Update(buffer, got);
+    }
+    file.Close();
+    Result r;
+    r.size = file.OpenSize();
+    if (read) {
+        md5.Final(r.digest);
+        r.hashed = true;
+    }
+    return r;
+}
+
 void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::function<bool()>& stop,
                              unsigned width) {
     if (!CxtMd5Lanes::Runs(width)) width = 1;
@@ -86,31 +111,6 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
         lane.file = -1;
         done(lane.id, r);
     };
-    // A large file is hashed straight through by the portable engine: in a lane it would
-    // move on only as fast as the lanes of small files are refilled (a system call or more
-    // per file), and one lane alone is slower than the portable engine.
-    const auto alone = [&](Lane& lane, size_t id) {
-        CxtHashMD5 md5{};
-        md5.Init();
-        bool read = true;
-        for (;;) {
-            uint32_t got = 0;
-            if ((stop && stop()) || !lane.io.Read(lane.buffer, kLaneBuffer, got)) {
-                read = false;
-                break;
-            }
-            if (got == 0) break;
-            md5.Update(lane.buffer, got);
-        }
-        lane.io.Close();
-        Result r;
-        r.size = lane.io.OpenSize();
-        if (read) {
-            md5.Final(r.digest);
-            r.hashed = true;
-        }
-        done(id, r);
-    };
     // Gives the lane a file with at least one whole block waiting, or no file when none is
     // left; files that end or fail on the way are finished.
     const auto prime = [&](Lane& lane, unsigned index) {
@@ -123,7 +123,10 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
                     continue;
                 }
                 if (lane.io.OpenSize() >= kAloneSize) {
-                    alone(lane, id);
+                    // Straight through the portable engine: in a lane it would move on only
+                    // as fast as the lanes of small files are refilled (a system call or
+                    // more per file), and one lane alone is slower than the portable engine.
+                    done(id, HashOpenFile(lane.io, lane.buffer, kLaneBuffer, stop));
                     continue;
                 }
                 lane.file = 0;

@@ -11,6 +11,8 @@
 
 #include "CxtMd5Lanes.h"
 
+class CxtFileIO;
+
 class CxtMd5Files {
 public:
     struct Result {
@@ -37,6 +39,12 @@ public:
     static void HashStream(const Next& next, const Done& done,
                            const std::function<bool()>& stop = nullptr,
                            unsigned width = CxtMd5Lanes::Width());
+
+    // One open file from where it stands to its end through the portable engine, read
+    // through the caller's buffer; closes the file. Fails once stop() returns true or a read
+    // fails.
+    static Result HashOpenFile(CxtFileIO& file, unsigned char* buffer, uint32_t bufferSize,
+                               const std::function<bool()>& stop);
 
     // One result per path, in order. Once stop() returns true the files not finished fail.
     static std::vector<Result> Hash(const std::vector<std::string>& paths,

@@ -7,7 +7,6 @@
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
 #include "CxtHash.h"
-#include "CxtHashMD5.h"
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
 #include "PathInfo.h"
@@ -181,10 +180,7 @@ void HashPipeline::Work() {
         return true;
     };
     const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
-        Job& job = inHand[id]->job;
-        job.hashed = result.hashed;
-        job.hash = result.hashed ? CxtHash::DigestText(result.digest, 16) : std::string();
-        job.size = result.size >= 0 ? result.size : PathInfo::FileSize(paths[id]);
+        Fill(inHand[id]->job, result, paths[id]);
         std::lock_guard<std::mutex> lock(m_mutex);
         finished(id);
     };
@@ -227,37 +223,18 @@ void HashPipeline::HashFile(const std::string& path, const std::function<bool()>
     // own read-ahead.
     thread_local std::unique_ptr<unsigned char[]> block(
         new unsigned char[CxtFileIO::kReadAheadBlock]);
-    job.hashed = false;
-    job.hash.clear();
-    job.size = -1;
+    CxtMd5Files::Result result;
     CxtFileIO file;
-    if (file.Open(path, CXT_READ | CXT_SHARE_READ)) {
-        CxtHashMD5 md5{};
-        md5.Init();
-        bool read = true;
-        for (;;) {
-            if (stop && stop()) {
-                read = false;
-                break;
-            }
-            uint32_t got = 0;
-            if (!file.Read(block.get(), CxtFileIO::kReadAheadBlock, got)) {
-                read = false;
-                break;
-            }
-            if (got == 0) break;
-            md5.Update(block.get(), got);
-        }
-        file.Close();
-        if (read) {
-            unsigned char digest[CxtHashMD5::kDigestSize];
-            md5.Final(digest);
-            job.hash = CxtHash::DigestText(digest, sizeof digest);
-            job.hashed = true;
-        }
-        job.size = file.OpenSize();
-    }
+    if (file.Open(path, CXT_READ | CXT_SHARE_READ))
+        result = CxtMd5Files::HashOpenFile(file, block.get(), CxtFileIO::kReadAheadBlock, stop);
+    Fill(job, result, path);
+}
+
+void HashPipeline::Fill(Job& job, const CxtMd5Files::Result& result, const std::string& path) {
+    job.hashed = result.hashed;
+    job.hash =
+        result.hashed ? CxtHash::DigestText(result.digest, sizeof result.digest) : std::string();
     // A file that does not open (a FIFO, a dangling link, a file held elsewhere) is sized by
     // its path, as before any read-ahead.
-    if (job.size < 0) job.size = PathInfo::FileSize(path);
+    job.size = result.size >= 0 ? result.size : PathInfo::FileSize(path);
 }

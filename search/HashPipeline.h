@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "CxtMd5Files.h"
+
 class HashPipeline {
 public:
     struct Job {
@@ -77,6 +79,8 @@ private:
     };
 
     void Work();
+    // A job's outcome from its file's result.
+    static void Fill(Job& job, const CxtMd5Files::Result& result, const std::string& path);
     // Hands the files the walk gathered to the workers and records the files at the front
     // that are done, waiting while the limit of files is in flight; with finish, until
     // every file is recorded. False once a cancel ended the recording.

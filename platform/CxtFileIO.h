@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "CxtDefs.h"
+#include "CxtStatus.h"
 
 class CxtFileIO {
 public:

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CxtDefs.h"
+#include "CxtStatus.h"
 
 class CxtTextFile {
 public:

@@ -1,20 +1,12 @@
-// One row of a search's results as every export format sees it: what the search recorded of
-// a file, with its digest as bytes. Texts are views into the rows' owner, valid while it lives
-// and is not changed.
+// One row of a search's results as every export format sees it (the entry's view: group id,
+// folder, name, size, digest bytes, reference mark), and the rows an export writes.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string_view>
 
-struct ExportRow {
-    int32_t groupId = -1;  // position of the first row with the same digest; -1: no digest
-    std::string_view folder;  // absolute, ending in the path separator
-    std::string_view fileName;
-    int64_t size = -1;                      // bytes; -1 when the size could not be read
-    const unsigned char* digest = nullptr;  // the 16 bytes of the MD5 digest; nullptr: failed
-    bool reference = false;                 // found under a reference folder
-};
+#include "FileEntry.h"
+
+using ExportRow = FileEntry;
 
 // The rows an export writes, in order. In a duplicates-only export the rows of one group are
 // consecutive and share their group id, groups in the order of their first file.

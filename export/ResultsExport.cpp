@@ -10,12 +10,12 @@
 namespace {
 #ifdef _WIN32
 // Windows names hold none of the bytes that would break a line.
-const std::string& Field(const std::string& text) {
+std::string_view Field(std::string_view text) {
     return text;
 }
 #else
-std::string Field(const std::string& text) {
-    if (text.find_first_of("\\\t\r\n") == std::string::npos) return text;
+std::string Field(std::string_view text) {
+    if (text.find_first_of("\\\t\r\n") == std::string_view::npos) return std::string(text);
     std::string escaped;
     escaped.reserve(text.size() + 8);
     for (const char c : text) {
@@ -41,8 +41,7 @@ std::string Field(const std::string& text) {
 #endif
 
 // Writes the export to path; openStatus, when given, gets the status of an open that failed.
-bool WriteFile(const std::string& path, const std::vector<FileEntry>& entries,
-               uint32_t* openStatus = nullptr) {
+bool WriteFile(const std::string& path, const ExportRows& entries, uint32_t* openStatus = nullptr) {
     CxtTextFile file;
     if (!file.Open(path, CXT_WRITE | CXT_TRUNCATE)) {
         if (openStatus != nullptr) *openStatus = file.Status();
@@ -77,7 +76,7 @@ std::string FreeSiblingName(const std::string& target) {
 }
 }  // namespace
 
-std::string ExportLine(const FileEntry& entry) {
+std::string ExportLine(const ExportRow& entry) {
     std::string line = std::to_string(entry.groupId);
     line += '\t';
     line += Field(entry.folder);
@@ -86,19 +85,20 @@ std::string ExportLine(const FileEntry& entry) {
     line += '\t';
     line += std::to_string(entry.size);
     line += '\t';
-    line += entry.hash;
+    line += entry.HashText();
     return line;
 }
 
-bool WriteExportLines(const std::vector<FileEntry>& entries,
+bool WriteExportLines(const ExportRows& rows,
                       const std::function<bool(const std::string&)>& writeLine) {
     if (!writeLine(kExportHeader)) return false;
-    for (const FileEntry& entry : entries)
-        if (!writeLine(ExportLine(entry))) return false;
+    const size_t count = rows.Count();
+    for (size_t i = 0; i < count; ++i)
+        if (!writeLine(ExportLine(rows.Row(i)))) return false;
     return true;
 }
 
-bool ExportResults(const std::string& path, const std::vector<FileEntry>& entries) {
+bool ExportResults(const std::string& path, const ExportRows& entries) {
     const std::string target = ExportTarget::Resolve(path);
     const ExportTarget::Kind kind = ExportTarget::KindOf(target);
     if (kind == ExportTarget::Kind::Other) return WriteFile(target, entries);

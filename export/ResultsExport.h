@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "FileEntry.h"
+#include "ExportRow.h"
 
 inline constexpr const char* kExportHeader = "Id\tDossier\tFichier\tTaille\tHash";
 
 // One entry's line, without its line end. On POSIX, where names may hold them, a backslash,
 // TAB, CR or LF in the folder or the file name is written as \\, \t, \r or \n, so every
 // entry stays one line of five fields.
-std::string ExportLine(const FileEntry& entry);
+std::string ExportLine(const ExportRow& entry);
 
-// Hands the header and every entry's line, in order, to writeLine; stops at the first line
+// Hands the header and every row's line, in order, to writeLine; stops at the first line
 // it refuses. True when every line was taken.
-bool WriteExportLines(const std::vector<FileEntry>& entries,
+bool WriteExportLines(const ExportRows& rows,
                       const std::function<bool(const std::string&)>& writeLine);
 
 // Writes the export to the file at path. A regular file already there is replaced only
@@ -25,4 +25,4 @@ bool WriteExportLines(const std::vector<FileEntry>& entries,
 // else that stands there, such as a device, is written into directly. So is a file that a
 // move would change beyond its content (other names, another owner, attributes, a group
 // that cannot be kept), and a file in a folder where no file may be added. True on success.
-bool ExportResults(const std::string& path, const std::vector<FileEntry>& entries);
+bool ExportResults(const std::string& path, const ExportRows& rows);

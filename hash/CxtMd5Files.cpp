@@ -33,10 +33,10 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
     std::vector<Result> results(paths.size());
     size_t next = 0;
     HashStream(
-        [&](size_t& id, std::string& path) {
+        [&](size_t& id, CxtFileIO& file) {
             if (next >= paths.size()) return false;
             id = next++;
-            path = paths[id];
+            file.Open(paths[id], CXT_READ | CXT_SHARE_READ);
             return true;
         },
         [&](size_t id, const Result& result) {
@@ -44,9 +44,11 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
             if (done) done(id, result);
         },
         stop, width);
-    // Stopped: the files not begun fail too.
-    for (; next < paths.size(); ++next)
+    // Stopped: the files not begun are stopped too.
+    for (; next < paths.size(); ++next) {
+        results[next].stopped = true;
         if (done) done(next, results[next]);
+    }
     return results;
 }
 
@@ -55,18 +57,28 @@ CxtMd5Files::Result CxtMd5Files::HashOpenFile(CxtFileIO& file, unsigned char* bu
                                               const std::function<bool()>& stop) {
     CxtHashMD5 md5{};
     md5.Init();
+    Result r;
     bool read = true;
     for (;;) {
         uint32_t got = 0;
-        if ((stop && stop()) || !file.Read(buffer, bufferSize, got)) {
+        if (stop && stop()) {
+            read = false;
+            r.stopped = true;
+            break;
+        }
+        if (!file.Read(buffer, bufferSize, got)) {
             read = false;
             break;
         }
         if (got == 0) break;
         md5.Update(buffer, got);
     }
+    // Bytes read while the file was written to are no state it ever had.
+    if (read && !file.StillAsOpened()) {
+        read = false;
+        r.changed = true;
+    }
     file.Close();
-    Result r;
     r.size = file.OpenSize();
     if (read) {
         md5.Final(r.digest);
@@ -91,10 +103,16 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
     std::vector<Lane> lanes(width);
     for (unsigned i = 0; i < width; ++i) lanes[i].buffer = storage.get() + kStride * i;
     CxtMd5Lanes::State state{};
-    std::string path;
 
-    const auto finish = [&](Lane& lane, unsigned index, bool read) {
+    enum class End { Read, Failed, Stopped };
+    const auto finish = [&](Lane& lane, unsigned index, End end) {
         Result r;
+        bool read = end == End::Read;
+        r.stopped = end == End::Stopped;
+        if (read && !lane.io.StillAsOpened()) {
+            read = false;
+            r.changed = true;
+        }
         lane.io.Close();
         r.size = lane.io.OpenSize();
         if (read) {
@@ -117,8 +135,8 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
         for (;;) {
             if (lane.file < 0) {
                 size_t id = 0;
-                if (!next(id, path)) return;
-                if (!lane.io.Open(path, CXT_READ | CXT_SHARE_READ)) {
+                if (!next(id, lane.io)) return;
+                if (!lane.io.IsOpen()) {
                     done(id, Result());
                     continue;
                 }
@@ -141,9 +159,9 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
             lane.pos = 0;
             uint32_t got = 0;
             if (!lane.io.Read(lane.buffer + lane.end, kLaneBuffer - lane.end, got)) {
-                finish(lane, index, false);
+                finish(lane, index, End::Failed);
             } else if (got == 0) {
-                finish(lane, index, true);
+                finish(lane, index, End::Read);
             } else {
                 lane.end += got;
             }
@@ -189,7 +207,7 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
             lane.done += blocks * 64;
         }
     }
-    // Stopped: whatever is in hand fails.
+    // Stopped: whatever is in hand is stopped.
     for (unsigned i = 0; i < width; ++i)
-        if (lanes[i].file >= 0) finish(lanes[i], i, false);
+        if (lanes[i].file >= 0) finish(lanes[i], i, End::Stopped);
 }

@@ -16,7 +16,11 @@ class CxtFileIO;
 class CxtMd5Files {
 public:
     struct Result {
-        bool hashed = false;  // false: the file did not open, or a read failed part-way
+        // Every byte read to the end, the file unchanged meanwhile. False: it did not open, a
+        // read failed part-way, it changed while read, or it was stopped.
+        bool hashed = false;
+        bool stopped = false;  // stop() ended it before its end: no outcome at all
+        bool changed = false;  // read to its end, but its size or times changed meanwhile
         unsigned char digest[16] = {};
         int64_t size = -1;  // the size the open file gave; -1 when it did not open
     };
@@ -30,9 +34,10 @@ public:
     // Runs as soon as a file is finished, with its index in the paths.
     using Done = std::function<void(size_t, const Result&)>;
 
-    // Hands out the next file to hash, with the caller's id for it; false when none is
-    // there now.
-    using Next = std::function<bool(size_t& id, std::string& path)>;
+    // Hands out the next file to hash, with the caller's id for it, opened into file (a
+    // file that failed to open is handed out closed, and fails); false when none is there
+    // now.
+    using Next = std::function<bool(size_t& id, CxtFileIO& file)>;
     // Hashes the files next() hands out, taking more whenever a lane is free, until next()
     // has none and every lane is done; done() runs for each, the failed included. Once
     // stop() returns true the files in hand fail and no more are taken.
@@ -41,12 +46,13 @@ public:
                            unsigned width = CxtMd5Lanes::Width());
 
     // One open file from where it stands to its end through the portable engine, read
-    // through the caller's buffer; closes the file. Fails once stop() returns true or a read
-    // fails.
+    // through the caller's buffer; closes the file. Fails once a read fails or the file
+    // changed while read; stops once stop() returns true.
     static Result HashOpenFile(CxtFileIO& file, unsigned char* buffer, uint32_t bufferSize,
                                const std::function<bool()>& stop);
 
-    // One result per path, in order. Once stop() returns true the files not finished fail.
+    // One result per path, in order. Once stop() returns true the files not finished are
+    // stopped.
     static std::vector<Result> Hash(const std::vector<std::string>& paths,
                                     const std::function<bool()>& stop = nullptr,
                                     unsigned width = CxtMd5Lanes::Width(),

@@ -22,22 +22,31 @@ bool CxtFileIO::FlagsAllowed(uint32_t flags) {
 }
 
 bool CxtFileIO::Open(const std::string& name, uint32_t flags) {
+    return OpenWith(kNoFile, name, flags);
+}
+
+bool CxtFileIO::OpenIn(intptr_t folder, const std::string& name) {
+    return OpenWith(folder, name, CXT_READ | CXT_SHARE_READ);
+}
+
+bool CxtFileIO::OpenWith(intptr_t folder, const std::string& name, uint32_t flags) {
     if (!FlagsAllowed(flags)) {
         m_status = CXT_E_ARGUMENT;
         return false;
     }
     Close();
-    m_openSize = -1;
+    m_stamp = FileStamp();
     Handle handle = kNoFile;
-    int64_t size = -1;
-    const uint32_t error = SystemOpen(name, flags, handle, size);
+    FileStamp stamp;
+    const uint32_t error = SystemOpen(folder, name, flags, handle, stamp);
     if (error != 0) {
         m_status = SystemStatus(error);
         return false;
     }
     m_handle = handle;
     m_status = 0;
-    m_openSize = size;
+    m_stamp = stamp;
+    const int64_t size = stamp.size;
     m_blockPos = m_blockEnd = 0;
     m_systemPos = 0;
     m_atEnd = false;
@@ -50,6 +59,12 @@ bool CxtFileIO::Open(const std::string& name, uint32_t flags) {
         m_readAheadSize = static_cast<uint32_t>(std::min<uint64_t>(rounded, kReadAheadBlock));
     }
     return true;
+}
+
+bool CxtFileIO::StillAsOpened() const {
+    if (m_handle == kNoFile) return false;
+    FileStamp now;
+    return SystemStamp(m_handle, now) && now.SameContentAs(m_stamp);
 }
 
 bool CxtFileIO::Close() {
@@ -154,6 +169,6 @@ bool CxtFileIO::ReadFromSystem(void* buffer, uint32_t size, uint32_t& got) {
     // that would only confirm it is saved (one system call in two for a small file). Any
     // other short read (a file that grew or shrank, a file the system sizes as 0) goes on
     // until a read brings nothing.
-    m_atEnd = got < size && m_systemPos >= 0 && m_systemPos == m_openSize;
+    m_atEnd = got < size && m_systemPos >= 0 && m_systemPos == m_stamp.size;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CxtStatus.h"
+#include "FileStamp.h"
 
 class CxtFileIO {
 public:
@@ -22,6 +23,10 @@ public:
     CxtFileIO& operator=(const CxtFileIO&) = delete;
 
     virtual bool Open(const std::string& name, uint32_t flags);
+    // Opens a file of an open folder for shared reading (POSIX: relative to the folder's
+    // handle, following a link the name is; Windows: folder is kNoFile and name the whole
+    // path).
+    bool OpenIn(intptr_t folder, const std::string& name);
     virtual bool Close();
     virtual bool SeekToBegin() { return Seek(0, CXT_SEEK_BEGIN); }
     virtual bool SeekToEnd() { return Seek(0, CXT_SEEK_END); }
@@ -36,7 +41,14 @@ public:
     uint32_t Status() const { return m_status; }
     // The size the system gave for the file when it was opened (a regular file's length),
     // kept after Close; -1 before the first successful Open or when the system gave none.
-    int64_t OpenSize() const { return m_openSize; }
+    int64_t OpenSize() const { return m_stamp.size; }
+    // The file as it was opened (a read-only open): identity, size and times.
+    const FileStamp& OpenStamp() const { return m_stamp; }
+    // True while the open file's size and times are those it was opened with: false once it
+    // was written to, truncated or grown since, or when the system cannot tell.
+    bool StillAsOpened() const;
+    // The system's error code of the last failure, 0 when there was none.
+    int SystemErrorCode() const { return static_cast<int>(m_status >> 16); }
 
     // The largest block a read-ahead takes from the system.
     static constexpr uint32_t kReadAheadBlock = 256 * 1024;
@@ -56,9 +68,11 @@ protected:
     uint32_t m_status = 0;
 
     // Platform part: opens or closes m_handle; on failure returns the system error code.
-    // SystemOpen sets size to the open file's length, or -1 when the system gives none.
-    static uint32_t SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
-                               int64_t& size);
+    // SystemOpen opens name inside the open folder (kNoFile: as a path) and fills the stamp;
+    // a stamp's size is -1 when the system gives none.
+    static uint32_t SystemOpen(intptr_t folder, const std::string& name, uint32_t flags,
+                               Handle& handle, FileStamp& stamp);
+    static bool SystemStamp(Handle handle, FileStamp& stamp);
     // The handle is gone afterwards whatever the answer. Virtual so that tests can stand in
     // a close that fails.
     virtual uint32_t SystemClose(Handle handle);
@@ -72,6 +86,7 @@ private:
     // Reads up to size bytes into the block (made that large if it is smaller), from its
     // start.
     bool FillBlock(uint32_t size);
+    bool OpenWith(intptr_t folder, const std::string& name, uint32_t flags);
 
     // Bytes read ahead, m_block[m_blockPos, m_blockEnd) not yet handed out; the system's file
     // position stands at m_blockEnd.
@@ -80,7 +95,7 @@ private:
     uint32_t m_blockPos = 0;
     uint32_t m_blockEnd = 0;
     uint32_t m_readAheadSize = 0;  // the block this open reads ahead with; 0: no read-ahead
-    int64_t m_openSize = -1;
+    FileStamp m_stamp;
     int64_t m_systemPos = 0;  // where the system stands in the file; -1 when not known
-    bool m_atEnd = false;     // a short read ended at m_openSize
+    bool m_atEnd = false;     // a short read ended at the open size
 };

@@ -8,8 +8,19 @@
 
 #include "CxtFileIO.h"
 
-uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
-                               int64_t& size) {
+namespace {
+void FillStamp(const struct stat& st, FileStamp& stamp) {
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.links = static_cast<uint32_t>(st.st_nlink);
+}
+}  // namespace
+
+uint32_t CxtFileIO::SystemOpen(intptr_t folder, const std::string& name, uint32_t flags,
+                               Handle& handle, FileStamp& stamp) {
     int mode = (flags & CXT_WRITE) ? ((flags & CXT_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
     const bool write = (flags & CXT_WRITE) != 0;
     const bool create = (flags & CXT_CREATE) != 0;
@@ -26,7 +37,8 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
     // There is no mandatory sharing on POSIX: the share flags only take part in the check.
     int fd;
     do {
-        fd = ::open(name.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = ::openat(folder == kNoFile ? AT_FDCWD : static_cast<int>(folder), name.c_str(),
+                      mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return static_cast<uint32_t>(errno);
     struct stat st {};
@@ -41,8 +53,15 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     handle = fd;
-    size = static_cast<int64_t>(st.st_size);
+    FillStamp(st, stamp);
     return 0;
+}
+
+bool CxtFileIO::SystemStamp(Handle handle, FileStamp& stamp) {
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle), &st) != 0) return false;
+    FillStamp(st, stamp);
+    return true;
 }
 
 uint32_t CxtFileIO::SystemClose(Handle handle) {

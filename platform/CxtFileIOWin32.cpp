@@ -7,10 +7,31 @@ namespace {
 HANDLE AsHandle(intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
+
+// 100-nanosecond intervals since 1601 to nanoseconds since 1970.
+int64_t UnixNs(const LARGE_INTEGER& time) {
+    return (time.QuadPart - 116444736000000000LL) * 100;
+}
 }  // namespace
 
-uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& handle,
-                               int64_t& size) {
+bool CxtFileIO::SystemStamp(Handle handle, FileStamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(AsHandle(handle), &info)) return false;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size =
+        static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    stamp.links = info.nNumberOfLinks;
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(AsHandle(handle), FileBasicInfo, &basic, sizeof basic)) {
+        stamp.mtimeNs = UnixNs(basic.LastWriteTime);
+        stamp.ctimeNs = UnixNs(basic.ChangeTime);
+    }
+    return true;
+}
+
+uint32_t CxtFileIO::SystemOpen(intptr_t /*folder*/, const std::string& name, uint32_t flags,
+                               Handle& handle, FileStamp& stamp) {
     DWORD access = 0;
     if (flags & CXT_READ) access |= GENERIC_READ;
     if (flags & CXT_WRITE) access |= GENERIC_WRITE;
@@ -36,8 +57,10 @@ uint32_t CxtFileIO::SystemOpen(const std::string& name, uint32_t flags, Handle& 
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
     handle = reinterpret_cast<intptr_t>(h);
-    LARGE_INTEGER length{};
-    size = GetFileSizeEx(h, &length) ? static_cast<int64_t>(length.QuadPart) : -1;
+    if (!SystemStamp(handle, stamp)) {
+        LARGE_INTEGER length{};
+        stamp.size = GetFileSizeEx(h, &length) ? static_cast<int64_t>(length.QuadPart) : -1;
+    }
     return 0;
 }
 

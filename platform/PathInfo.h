@@ -15,6 +15,13 @@ public:
     static bool IsFolder(const std::string& path);
     // The size in bytes, or -1 when the path's attributes cannot be read (links followed).
     static int64_t FileSize(const std::string& path);
+    // Which file the path names (device and inode, or volume and file index; links
+    // followed); false when the system cannot tell.
+    static bool FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode);
+    // The folder's text made absolute and ending in the separator (POSIX: "." and ".."
+    // resolved on the text alone, links left alone, so "link/.." is the folder holding the
+    // link; Windows: GetFullPathNameA). Empty when it cannot be made.
+    static std::string AbsoluteFolder(const std::string& path);
     // The text with one separator appended, unless it is empty or already ends in one.
     static std::string AddTrailingSeparator(const std::string& path);
 };

@@ -1,6 +1,8 @@
 // Win32 side of PathInfo: GetFileAttributesA and GetFileAttributesExA.
 #include <windows.h>
 
+#include <vector>
+
 #include "PathInfo.h"
 
 const char PathInfo::kSeparator = '\\';
@@ -15,4 +17,35 @@ int64_t PathInfo::FileSize(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
     return static_cast<int64_t>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 |
                                 data.nFileSizeLow);
+}
+
+bool PathInfo::FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode) {
+    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return false;
+    device = info.dwVolumeSerialNumber;
+    inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+std::string PathInfo::AbsoluteFolder(const std::string& folder) {
+    // The search text made absolute as the listing will see it: '/' turned into '\', cut
+    // after its last '\' once "*.*" is appended.
+    const std::string search = AddTrailingSeparator(folder) + "*.*";
+    const DWORD needed = GetFullPathNameA(search.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::string();
+    std::vector<char> full(needed + 1);
+    const DWORD length =
+        GetFullPathNameA(search.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return std::string();
+    std::string root(full.data(), length);
+    const size_t cut = root.rfind('\\');
+    if (cut == std::string::npos) return std::string();
+    root.resize(cut + 1);
+    return root;
 }

@@ -1,63 +1,68 @@
 #include "DuplicateGroups.h"
 
 #include <algorithm>
+#include <utility>
 
-namespace {
-// The positions of the entries with a group, sorted by group id, walk order kept within a
-// group. Sorting rather than indexing by group id keeps hand-made entries safe too.
-std::vector<size_t> ByGroup(const std::vector<FileEntry>& entries) {
-    std::vector<size_t> positions;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].groupId >= 0) positions.push_back(i);
-    std::stable_sort(positions.begin(), positions.end(), [&entries](size_t a, size_t b) {
-        return entries[a].groupId < entries[b].groupId;
-    });
-    return positions;
-}
+#include "EntryStore.h"
+#include "PathInfo.h"
 
-// Calls visit(first, last) for every run [first, last) of positions of one group that holds
-// two entries or more.
-template <typename Visit>
-void ForEachGroup(const std::vector<FileEntry>& entries, const std::vector<size_t>& positions,
-                  Visit visit) {
-    for (size_t first = 0; first < positions.size();) {
-        size_t last = first + 1;
-        while (last < positions.size() &&
-               entries[positions[last]].groupId == entries[positions[first]].groupId)
-            ++last;
-        if (last - first >= 2) visit(first, last);
-        first = last;
+std::vector<size_t> DuplicateGroups::Rows(const EntryStore& store) {
+    const size_t count = store.Count();
+    // How many entries each group has; a group id is the position of its first entry.
+    std::vector<uint32_t> members(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t group = store.GroupId(i);
+        if (group >= 0 && static_cast<size_t>(group) < count) ++members[static_cast<size_t>(group)];
     }
-}
-}  // namespace
-
-std::vector<size_t> DuplicateGroups::Rows(const std::vector<FileEntry>& entries) {
-    const std::vector<size_t> positions = ByGroup(entries);
-    std::vector<size_t> rows;
-    ForEachGroup(entries, positions, [&](size_t first, size_t last) {
-        rows.insert(rows.end(), positions.begin() + static_cast<std::ptrdiff_t>(first),
-                    positions.begin() + static_cast<std::ptrdiff_t>(last));
-    });
+    // Where each group of two or more starts in the output, in the order of first entries.
+    std::vector<size_t> start(count, 0);
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (members[i] < 2) continue;
+        start[i] = total;
+        total += members[i];
+    }
+    std::vector<size_t> rows(total);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t group = store.GroupId(i);
+        if (group < 0 || static_cast<size_t>(group) >= count) continue;
+        const size_t g = static_cast<size_t>(group);
+        if (members[g] < 2) continue;
+        rows[start[g]++] = i;
+    }
     return rows;
 }
 
-std::vector<FileEntry> DuplicateGroups::Select(const std::vector<FileEntry>& entries) {
-    std::vector<FileEntry> selected;
-    for (const size_t row : Rows(entries)) selected.push_back(entries[row]);
-    return selected;
-}
-
-DuplicateGroups::Summary DuplicateGroups::Summarize(const std::vector<FileEntry>& entries) {
-    const std::vector<size_t> positions = ByGroup(entries);
+DuplicateGroups::Summary DuplicateGroups::Summarize(const EntryStore& store,
+                                                    const std::vector<size_t>& rows) {
     Summary summary;
-    ForEachGroup(entries, positions, [&](size_t first, size_t last) {
+    std::vector<std::pair<uint64_t, uint64_t>> seen;  // the files of the group at hand
+    for (size_t first = 0; first < rows.size();) {
+        const int32_t group = store.GroupId(rows[first]);
+        size_t last = first + 1;
+        while (last < rows.size() && store.GroupId(rows[last]) == group) ++last;
         ++summary.groups;
         summary.files += static_cast<int64_t>(last - first);
         summary.duplicates += static_cast<int64_t>(last - first - 1);
-        for (size_t i = first + 1; i < last; ++i) {
-            const int64_t size = entries[positions[i]].size;
-            if (size > 0) summary.freedBytes += static_cast<uint64_t>(size);
+        seen.clear();
+        bool keptOne = false;
+        for (size_t i = first; i < last; ++i) {
+            const FileEntry entry = store.Entry(rows[i]);
+            uint64_t device = 0;
+            uint64_t inode = 0;
+            if (PathInfo::FileIdentity(entry.Path(), device, inode)) {
+                const std::pair<uint64_t, uint64_t> id{device, inode};
+                if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+                seen.push_back(id);
+            }
+            // The first distinct file of the group is the one kept.
+            if (!keptOne) {
+                keptOne = true;
+                continue;
+            }
+            if (entry.size > 0) summary.freedBytes += static_cast<uint64_t>(entry.size);
         }
-    });
+        first = last;
+    }
     return summary;
 }

@@ -1,50 +1,43 @@
-// The duplicate index: from a digest text to the group id of the first entry that showed it.
-// Only looked up and inserted into; nothing iterates it.
+// The duplicate index: from a digest to the group id of the first entry that showed it. A
+// slot holds the entry's position and a few bytes of its digest, not the digest itself: the
+// entry store has it, and is read only when those bytes match. So a key costs 8 bytes at
+// most three quarters full, where a map of digest texts cost over 60.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
+
+#include "MemoryBudget.h"
+
+class EntryStore;
 
 class DuplicateIndex {
 public:
-    // Exact, byte-for-byte lookup. When found, sets groupId and returns true; otherwise
-    // leaves groupId as it was.
-    bool Find(const std::string& hash, int32_t& groupId) const;
-    // Adds the key with its group id. A key already present keeps its first value and the
-    // call returns false.
-    bool Insert(const std::string& hash, int32_t groupId);
-    // The key's group id: the one it holds, or groupId, added, when it is new. One lookup
-    // where Find then Insert take two.
-    int32_t FindOrInsert(const std::string& hash, int32_t groupId);
-    size_t Size() const { return m_digestCount + m_texts.size(); }
-    bool Empty() const { return Size() == 0; }
-    // Removes every key and gives their memory back.
+    DuplicateIndex(const EntryStore& store, MemoryBudget& budget);
+    ~DuplicateIndex();
+    DuplicateIndex(const DuplicateIndex&) = delete;
+    DuplicateIndex& operator=(const DuplicateIndex&) = delete;
+
+    // The group of an entry whose 16-byte digest the store holds at `position`: the
+    // position of the first entry indexed with the same digest, or `position` itself, added,
+    // when none was. Throws std::bad_alloc when the table cannot grow.
+    int32_t FindOrInsert(int32_t position);
+    // The group id of a digest, or -1 when no entry showed it.
+    int32_t Find(const unsigned char* digest) const;
+    size_t Size() const { return m_count; }
     void Clear();
+    size_t HeldBytes() const { return m_capacity * sizeof(Slot); }
 
 private:
-    // A search's keys are 32 lower-case hexadecimal digits: kept as their 16 bytes, they
-    // take half the memory of a text key. Any other text goes to the general map.
-    using Digest = std::array<uint8_t, 16>;
-    static bool Pack(const std::string& hash, Digest& digest);
-
-    // Digests in a table of their own, open addressing with linear probing: a digest is
-    // already evenly spread, so its first bytes place it, and one lookup costs one cache
-    // miss, not a tree's dozen. Also smaller than a tree node per key.
     struct Slot {
-        Digest digest;
-        int32_t groupId;
-        bool used;
+        uint32_t tag;     // digest bytes 8 to 11
+        int32_t groupId;  // -1: free
     };
-    // The slot holding the digest, or the free slot where it belongs.
-    Slot& Locate(const Digest& digest);
-    const Slot* Lookup(const Digest& digest) const;
     void Grow();
 
-    std::vector<Slot> m_table;  // a power of two in size, at most three quarters used
-    size_t m_digestCount = 0;
-    std::map<std::string, int32_t> m_texts;
+    const EntryStore& m_store;
+    MemoryBudget& m_budget;
+    Slot* m_table = nullptr;
+    size_t m_capacity = 0;  // a power of two
+    size_t m_count = 0;
 };

@@ -1,128 +1,207 @@
 #include "DuplicateSearch.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
-#include "CxtDefs.h"
-#include "CxtHash.h"
+#include "FolderReader.h"
+#include "HashPipeline.h"
 #include "PathInfo.h"
 
 namespace {
-const char kPattern[] = "*.*";
-const char kFailedHash[] = "Error";
+struct IdentityHash {
+    size_t operator()(const FolderIdentity& id) const {
+        return static_cast<size_t>(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+};
+
+bool Known(const FolderIdentity& id) {
+    return id.device != 0 || id.inode != 0;
+}
+
+// The walk: folders depth-first, each listing whole before its entries are taken in order;
+// files go to the hashing pipeline, or are hashed on this thread when there is none.
+class Walk {
+public:
+    Walk(const SearchRequest& request, EntryStore& store, SearchObserver& observer,
+         std::stop_token stop)
+        : m_request(request),
+          m_store(store),
+          m_observer(observer),
+          m_stop(std::move(stop)),
+          m_reader(store) {}
+
+    DuplicateSearch::Outcome Run();
+
+private:
+    struct Frame {
+        uint32_t folder;
+        FolderIdentity identity;
+        std::vector<FolderReader::Item> items;
+        size_t next = 0;
+    };
+
+    void WalkRoot(uint32_t root, const std::string& text);
+    // Lists a folder into a new frame; false when it contributes nothing.
+    bool Enter(uint32_t folder, const FolderReader::Item* asListed);
+    // False once nothing more will be recorded.
+    bool File(uint32_t folder, std::string name);
+    void Record(HashPipeline::Job& job);
+
+    const SearchRequest& m_request;
+    EntryStore& m_store;
+    SearchObserver& m_observer;
+    std::stop_token m_stop;
+    FolderReader m_reader;
+    HashPipeline* m_pipeline = nullptr;
+    std::vector<Frame> m_frames;
+    // With several folders given: every folder walked so far, so that none is walked twice.
+    std::unordered_set<FolderIdentity, IdentityHash> m_walked;
+    bool m_severalRoots = false;
+    bool m_ended = false;  // nothing more is recorded
+    int64_t m_bytes = 0;
+};
+
+DuplicateSearch::Outcome Walk::Run() {
+    m_store.Clear();
+    std::vector<std::string> texts;
+    for (const SearchRoot& root : m_request.roots)
+        texts.push_back(root.folder.empty() ? std::string()
+                                            : PathInfo::AbsoluteFolder(root.folder));
+    m_severalRoots = texts.size() > 1;
+    unsigned threads =
+        m_request.threads != 0 ? m_request.threads : std::thread::hardware_concurrency();
+    threads = std::clamp(threads, 1u, 64u);
+    std::optional<HashPipeline> pipeline;
+    if (threads > 1) {
+        try {
+            pipeline.emplace(threads, m_store, m_stop,
+                             [this](HashPipeline::Job& job) { Record(job); });
+            m_pipeline = &*pipeline;
+        } catch (const std::system_error&) {
+            // No thread to be had: the walk hashes on its own.
+        }
+    }
+    for (size_t i = 0; i < texts.size() && !m_ended; ++i) {
+        if (m_stop.stop_requested()) break;
+        const std::string& text = texts[i];
+        // A folder given again, or inside a folder given before it, is walked already.
+        bool inside = false;
+        for (size_t j = 0; j < i; ++j)
+            if (!texts[j].empty() && text.compare(0, texts[j].size(), texts[j]) == 0) inside = true;
+        if (inside) continue;
+        if (text.empty()) {
+            m_observer.FolderSkipped(m_request.roots[i].folder, ENOENT);
+            continue;
+        }
+        const uint32_t root = m_store.AddRoot(text, m_request.roots[i].reference);
+        WalkRoot(root, text);
+    }
+    if (m_pipeline != nullptr) {
+        m_pipeline->Finish();
+        const bool outOfMemory = m_pipeline->OutOfMemory();
+        m_pipeline = nullptr;
+        pipeline.reset();
+        if (outOfMemory) return DuplicateSearch::Outcome::OutOfMemory;
+    }
+    m_reader.CloseAll();
+    return m_stop.stop_requested() ? DuplicateSearch::Outcome::Stopped
+                                   : DuplicateSearch::Outcome::Done;
+}
+
+void Walk::WalkRoot(uint32_t root, const std::string& text) {
+    const uint32_t folder = m_store.AddFolder(text, EntryStore::kNoFolder, root, {});
+    if (!Enter(folder, nullptr)) return;
+    while (!m_frames.empty() && !m_ended) {
+        if (m_stop.stop_requested()) break;
+        Frame& frame = m_frames.back();
+        if (frame.next == frame.items.size()) {
+            m_frames.pop_back();
+            continue;
+        }
+        FolderReader::Item& item = frame.items[frame.next++];
+        const uint32_t holder = frame.folder;
+        if (item.kind == FolderReader::Kind::File) {
+            if (!File(holder, std::move(item.name))) break;
+            continue;
+        }
+        if (item.kind == FolderReader::Kind::FolderLink && !m_request.followLinks) continue;
+        std::string childText(m_store.FolderText(holder));
+        childText += item.name;
+        childText += PathInfo::kSeparator;
+        const FolderReader::Item listed = std::move(item);
+        const uint32_t child = m_store.AddFolder(childText, holder, root, {});
+        Enter(child, &listed);
+    }
+    m_frames.clear();
+}
+
+bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed) {
+    FolderReader::Listing listing;
+    int error = 0;
+    const FolderReader::Outcome outcome = m_reader.List(folder, asListed, listing, error);
+    if (outcome == FolderReader::Outcome::Skipped) return false;
+    if (outcome == FolderReader::Outcome::Failed) {
+        m_observer.FolderSkipped(m_store.FolderText(folder), error);
+        return false;
+    }
+    const FolderIdentity& id = listing.identity;
+    if (Known(id)) {
+        // A folder already standing on the current path is not entered again, so a loop
+        // through a link ends where it closes.
+        for (const Frame& frame : m_frames)
+            if (frame.identity == id) return false;
+        if (m_severalRoots && !m_walked.insert(id).second) return false;
+    }
+    m_store.SetFolderId(folder, id);
+    m_frames.push_back(Frame{folder, id, std::move(listing.items), 0});
+    return true;
+}
+
+bool Walk::File(uint32_t folder, std::string name) {
+    if (m_pipeline != nullptr) {
+        if (!m_pipeline->Add(folder, std::move(name))) m_ended = true;
+        return !m_ended;
+    }
+    HashPipeline::Job job;
+    job.folder = folder;
+    job.name = std::move(name);
+    const auto stop = [this] { return m_stop.stop_requested(); };
+    if (!HashPipeline::HashFile(m_reader, stop, job)) {
+        m_ended = true;
+        return false;
+    }
+    Record(job);
+    return !m_ended;
+}
+
+void Walk::Record(HashPipeline::Job& job) {
+    m_store.AddFile(job.folder, job.name, job.size, job.hashed ? job.digest : nullptr);
+    m_store.Publish();
+    if (job.changed) m_observer.FileChanged(m_store.FolderText(job.folder), job.name);
+    // An unreadable size (-1) is recorded but not summed.
+    if (job.size > 0) m_bytes += job.size;
+    m_observer.Recorded(m_store.Count(), m_bytes);
+}
 }  // namespace
 
-DuplicateSearch::DuplicateSearch(SearchHost& host) : m_host(host) {}
-
-bool DuplicateSearch::FindGroup(const std::string& hash, int32_t& groupId) const {
-    return m_index.Find(hash, groupId);
-}
-
-const FileEntry& DuplicateSearch::RecordFile(const std::string& folder, const std::string& fileName,
-                                             int64_t size, bool hashed, const std::string& hash) {
-    FileEntry entry;
-    if (!hashed) {
-        entry.groupId = -1;
-        entry.hash = kFailedHash;
-    } else {
-        // The first of its group takes its own position, before it is appended.
-        entry.groupId = m_index.FindOrInsert(hash, static_cast<int32_t>(m_entries.size()));
-        entry.hash = hash;
+DuplicateSearch::Outcome DuplicateSearch::Run(const SearchRequest& request, EntryStore& store,
+                                              SearchObserver& observer, std::stop_token stop) {
+    try {
+        Walk walk(request, store, observer, std::move(stop));
+        return walk.Run();
+    } catch (const std::bad_alloc&) {
+        // Whatever was recorded stays; the entry that wanted the memory was not kept.
+        store.Publish();
+        return Outcome::OutOfMemory;
     }
-    entry.folder = folder;
-    entry.fileName = fileName;
-    entry.size = size;
-    m_entries.push_back(std::move(entry));
-    return m_entries.back();
-}
-
-void DuplicateSearch::ClearResults() {
-    // Swapped out rather than cleared, so a large previous search gives its memory back.
-    std::vector<FileEntry>().swap(m_entries);
-    m_index.Clear();
-}
-
-void DuplicateSearch::RunSearch() {
-    const std::string folder = m_host.FolderText();
-    if (!IsFolder(folder)) return;
-    unsigned threads = m_threads != 0 ? m_threads : std::thread::hardware_concurrency();
-    threads = std::clamp(threads, 1u, 64u);
-    if (threads == 1) {
-        ScanFolder(folder, kPattern);
-        return;
-    }
-    HashPipeline pipeline(threads, m_cancel, [this](HashPipeline::Job& job) { RecordJob(job); });
-    struct Detach {
-        HashPipeline** pipeline;
-        ~Detach() { *pipeline = nullptr; }
-    } detach{&m_pipeline};
-    m_pipeline = &pipeline;
-    ScanFolder(folder, kPattern);
-    pipeline.Finish();
-}
-
-void DuplicateSearch::RecordJob(HashPipeline::Job& job) {
-    const FileEntry& entry = RecordFile(job.folder, job.fileName, job.size, job.hashed, job.hash);
-    m_host.AddEntryRow(entry);
-    m_fileCount.fetch_add(1);
-    // An unreadable size (-1) is recorded but not summed.
-    if (job.size > 0) m_byteCount.fetch_add(job.size);
-}
-
-void DuplicateSearch::ScanFolder(const std::string& folder, const std::string& pattern) {
-    FolderListing listing;
-    // The folder that holds this one: crossing from it into a pseudo file system ends here.
-    const FolderListing::FolderId* outer = m_openFolders.empty() ? nullptr : &m_openFolders.back();
-    if (!listing.FindFile(PathInfo::AddTrailingSeparator(folder) + pattern, outer)) return;
-
-    FolderListing::FolderId id;
-    const bool tracked = listing.GetFolderId(id);
-    if (tracked) {
-        if (std::find(m_openFolders.begin(), m_openFolders.end(), id) != m_openFolders.end())
-            return;
-        m_openFolders.push_back(id);
-    }
-    // Leaves the folder on every way out, a row sink that throws included.
-    struct Leave {
-        std::vector<FolderListing::FolderId>* folders;
-        ~Leave() {
-            if (folders != nullptr) folders->pop_back();
-        }
-    } leave{tracked ? &m_openFolders : nullptr};
-
-    bool more = true;
-    while (more) {
-        if (m_cancel.load()) return;
-        more = listing.FindNext();
-        if (listing.IsDots()) continue;
-        if (listing.IsDirectory()) {
-            if (m_followLinks || !listing.IsFolderLink())
-                ScanFolder(listing.GetFilePath(), pattern);
-            continue;
-        }
-        if (m_pipeline != nullptr) {
-            if (!m_pipeline->Add(listing.GetRoot(), listing.GetFileName())) return;
-            continue;
-        }
-        HashPipeline::Job job;
-        job.folder = listing.GetRoot();
-        job.fileName = listing.GetFileName();
-        HashPipeline::HashFile(listing.GetFilePath(), nullptr, job);
-        RecordJob(job);
-    }
-}
-
-bool DuplicateSearch::ComputeFileHash(const std::string& path, std::string& text) {
-    CxtHash request;
-    request.m_fileName = path;
-    request.m_algorithm = CXT_ALGO_MD5;
-    request.m_style = CXT_STYLE_PLAIN;
-    request.m_source = CXT_SOURCE_FILE;
-    return request.Compute(text);
-}
-
-int64_t DuplicateSearch::QueryFileSize(const std::string& path) {
-    return PathInfo::FileSize(path);
 }
 
 bool DuplicateSearch::IsFolder(const std::string& path) {

@@ -1,64 +1,33 @@
-// The state and operations of one duplicate search: the entry list, the duplicate index,
-// the cancel flag and the two counters, and the folder walk that fills them. Owned by a
-// front end (a dialog or the command line); the walk runs on whatever thread calls
-// RunSearch.
+// One duplicate search: walks the folders of a request depth-first, hashes every file and
+// records it in an entry store, in walk order, telling an observer as it goes. The shape any
+// front end drives: one call with the input, a stop token and an observer; the call returns
+// how the search ended, and the store holds what was found.
+//
+// Runs on the calling thread (the walk), with hashing threads of its own as the request
+// says. On stop, files in hand are given up at their next block and nothing more is
+// recorded; whatever was recorded stays whole. When memory runs out, the search ends the
+// same way and says so.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <stop_token>
 
-#include "DuplicateIndex.h"
-#include "FileEntry.h"
-#include "FolderListing.h"
-#include "HashPipeline.h"
-#include "SearchHost.h"
+#include "EntryStore.h"
+#include "SearchObserver.h"
+#include "SearchRequest.h"
 
 class DuplicateSearch {
 public:
-    explicit DuplicateSearch(SearchHost& host);
+    enum class Outcome {
+        Done,         // every folder walked
+        Stopped,      // stop was requested
+        OutOfMemory,  // no memory could be had for the next record
+    };
 
-    // Entries and index.
-    bool FindGroup(const std::string& hash, int32_t& groupId) const;
-    const FileEntry& RecordFile(const std::string& folder, const std::string& fileName,
-                                int64_t size, bool hashed, const std::string& hash);
-    // Empties the entry list and the index (a front end empties its own view first).
-    void ClearResults();
+    // Empties the store first. Folders that cannot be searched are told to the observer; a
+    // request whose folders all fail still ends Done, with nothing recorded.
+    static Outcome Run(const SearchRequest& request, EntryStore& store, SearchObserver& observer,
+                       std::stop_token stop);
 
-    // The walk.
-    void RunSearch();
-    void ScanFolder(const std::string& folder, const std::string& pattern);
-    static bool ComputeFileHash(const std::string& path, std::string& text);
-    static int64_t QueryFileSize(const std::string& path);
     // True when the path names an existing folder: the test a start applies to the text.
     static bool IsFolder(const std::string& path);
-
-    const std::vector<FileEntry>& Entries() const { return m_entries; }
-    const DuplicateIndex& Index() const { return m_index; }
-
-    // Hashing threads: 0, as many as the machine has; 1, the walk's own thread alone.
-    // Whatever the number, rows, group ids, counters and cancel come out as with one.
-    unsigned m_threads = 0;
-
-    // Whether the POSIX walk enters symbolic links to folders (a loop still ends where it
-    // closes). Off, such a link contributes nothing. The Windows walk enters them always, as
-    // the system lists them as folders.
-    bool m_followLinks = false;
-
-    std::atomic<bool> m_cancel{false};
-    std::atomic<int32_t> m_fileCount{0};
-    std::atomic<int64_t> m_byteCount{0};
-
-private:
-    // Appends a hashed file, hands it to the host and counts it.
-    void RecordJob(HashPipeline::Job& job);
-
-    SearchHost& m_host;
-    HashPipeline* m_pipeline = nullptr;  // while a search hashes on several threads
-    std::vector<FileEntry> m_entries;
-    DuplicateIndex m_index;
-    // The folders the walk stands in, outermost first, where the system names them: a
-    // folder already among them is not entered again, so a link loop ends at once.
-    std::vector<FolderListing::FolderId> m_openFolders;
 };

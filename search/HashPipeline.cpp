@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <new>
 
-#include "CxtDefs.h"
 #include "CxtFileIO.h"
-#include "CxtHash.h"
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
-#include "PathInfo.h"
+#include "FolderReader.h"
 
-HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record)
-    : HashPipeline(threads, cancel, std::move(record), Limits()) {}
+HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop,
+                           Record record)
+    : HashPipeline(threads, map, std::move(stop), std::move(record), Limits()) {}
 
 namespace {
 // Files the walk gathers before handing them on: enough that the threads meet rarely, few
@@ -24,9 +25,10 @@ constexpr size_t kPublishBatch = 32;
 constexpr auto kWalkNap = std::chrono::milliseconds(5);
 }  // namespace
 
-HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record,
-                           Limits limits)
-    : m_cancel(cancel),
+HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop,
+                           Record record, Limits limits)
+    : m_map(map),
+      m_cancel(std::move(stop)),
       m_record(std::move(record)),
       m_limits(limits),
       m_inFlight(std::max<size_t>(limits.files, 1)),
@@ -35,24 +37,35 @@ HashPipeline::HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Re
       m_threads(threads) {
     m_gathered.reserve(m_publishAt);
     m_workers.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+    try {
+        for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+    } catch (...) {
+        // No thread to be had: the workers started end, and the caller hashes without them.
+        End();
+        throw;
+    }
 }
 
-HashPipeline::~HashPipeline() {
+void HashPipeline::End() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
     m_abort = true;
     m_workReady.notify_all();
-    for (std::thread& worker : m_workers) worker.join();
+    for (std::thread& worker : m_workers)
+        if (worker.joinable()) worker.join();
 }
 
-bool HashPipeline::Add(std::string folder, std::string fileName) {
+HashPipeline::~HashPipeline() {
+    End();
+}
+
+bool HashPipeline::Add(uint32_t folder, std::string name) {
     if (m_ended) return false;
     Job& job = m_gathered.emplace_back();
-    job.folder = std::move(folder);
-    job.fileName = std::move(fileName);
+    job.folder = folder;
+    job.name = std::move(name);
     return m_gathered.size() < m_publishAt || Publish(false);
 }
 
@@ -61,14 +74,13 @@ void HashPipeline::Finish() {
 }
 
 bool HashPipeline::MayTake() const {
-    return !m_ended && m_taken < m_slots.size() && (m_taken == 0 || m_bytesAhead < m_limits.bytes);
+    return !m_ended && !m_cancel.stop_requested() && m_taken < m_slots.size() &&
+           (m_taken == 0 || m_bytesAhead < m_limits.bytes);
 }
 
 bool HashPipeline::WalkMayGoOn() const {
-    if (m_slots.empty()) return true;
+    if (m_slots.empty() || m_cancel.stop_requested() || m_outOfMemory.load()) return true;
     const State front = m_slots.front().state;
-    // On cancel only a file a worker has in hand is still waited for.
-    if (m_cancel.load()) return front != State::Running;
     if (front != State::Done) return false;
     // The front is done: worth waking for once a batch is done too, or once nothing more
     // will be done before the walk records (the workers stopped at a limit or ran out).
@@ -84,6 +96,10 @@ bool HashPipeline::Publish(bool finish) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (m_ended) return false;
+        if (m_cancel.stop_requested() || m_outOfMemory.load()) {
+            m_ended = true;
+            return false;
+        }
         // The done files at the front, to record outside the lock.
         while (!m_slots.empty() && m_slots.front().state == State::Done) {
             Job& job = m_toRecord.emplace_back(std::move(m_slots.front().job));
@@ -93,10 +109,8 @@ bool HashPipeline::Publish(bool finish) {
             --m_doneAhead;
         }
         size_t added = 0;
-        if (!m_cancel.load()) {
-            for (; handed < m_gathered.size() && m_slots.size() < m_inFlight; ++handed, ++added)
-                m_slots.emplace_back().job = std::move(m_gathered[handed]);
-        }
+        for (; handed < m_gathered.size() && m_slots.size() < m_inFlight; ++handed, ++added)
+            m_slots.emplace_back().job = std::move(m_gathered[handed]);
         if (m_idle > 0 && MayTake()) {
             if (added > 1 && m_idle > 1)
                 m_workReady.notify_all();
@@ -106,20 +120,12 @@ bool HashPipeline::Publish(bool finish) {
         if (!m_toRecord.empty()) {
             lock.unlock();
             for (Job& job : m_toRecord) {
+                if (m_cancel.stop_requested()) break;
                 m_record(job);
-                if (m_cancel.load()) break;
             }
             m_toRecord.clear();
             lock.lock();
-            if (m_cancel.load()) {
-                m_ended = true;
-                return false;
-            }
             continue;
-        }
-        if (m_cancel.load() && (m_slots.empty() || m_slots.front().state == State::Queued)) {
-            m_ended = true;
-            return false;
         }
         if (handed == m_gathered.size() && (!finish || m_slots.empty())) break;
         m_walkWaiting = true;
@@ -131,13 +137,27 @@ bool HashPipeline::Publish(bool finish) {
 }
 
 void HashPipeline::Work() {
-    const auto stop = [this] { return m_abort.load(std::memory_order_relaxed); };
+    try {
+        FolderReader reader(m_map);
+        WorkOn(reader);
+    } catch (const std::bad_alloc&) {
+        // The recording ends here, as it would on stop; the walk's thread tells the caller.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_outOfMemory = true;
+        m_abort = true;
+        if (m_walkWaiting) m_jobDone.notify_one();
+    }
+}
+
+void HashPipeline::WorkOn(FolderReader& reader) {
+    const auto stop = [this] {
+        return m_abort.load(std::memory_order_relaxed) || m_cancel.stop_requested();
+    };
     // The MD5 lanes, as many files at once as there are lanes (or the batch limit), each
     // lane taking the next file as soon as its own ends.
     const unsigned width = CxtMd5Lanes::Width();
     const unsigned most = m_limits.batch != 0 ? std::min(m_limits.batch, width) : width;
     std::vector<Slot*> inHand(CxtMd5Lanes::kMaxLanes, nullptr);
-    std::vector<std::string> paths(CxtMd5Lanes::kMaxLanes);
     unsigned holding = 0;
     // Under the lock: takes the next file into a free place.
     const auto take = [&](size_t& id) {
@@ -149,7 +169,6 @@ void HashPipeline::Work() {
         slot.state = State::Running;
         ++m_running;
         inHand[id] = &slot;
-        paths[id] = slot.job.folder + slot.job.fileName;
         ++holding;
     };
     // Under the lock: the file in place id is done.
@@ -164,7 +183,7 @@ void HashPipeline::Work() {
         --holding;
         WakeWalk();
     };
-    const auto next = [&](size_t& id, std::string& path) {
+    const auto next = [&](size_t& id, CxtFileIO& file) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             // A worker waiting for work gets the next file rather than a lane here, and a
@@ -175,12 +194,14 @@ void HashPipeline::Work() {
             if (holding >= most || m_idle > 0 || untaken < m_threads || !MayTake()) return false;
             take(id);
         }
-        if (m_beforeHash) m_beforeHash(paths[id]);
-        path = paths[id];
+        Job& job = inHand[id]->job;
+        if (m_beforeHash) m_beforeHash(job.name);
+        int error = 0;
+        reader.Open(job.folder, job.name, file, error);
         return true;
     };
     const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
-        Fill(inHand[id]->job, result, paths[id]);
+        Fill(reader, stop, inHand[id]->job, result);
         std::lock_guard<std::mutex> lock(m_mutex);
         finished(id);
     };
@@ -194,47 +215,74 @@ void HashPipeline::Work() {
         size_t id = 0;
         take(id);
         lock.unlock();
-        if (m_beforeHash) m_beforeHash(paths[id]);
+        Job& job = inHand[id]->job;
+        if (m_beforeHash) m_beforeHash(job.name);
         if (alone) {
             // One file waiting: the plain way, without the lanes' buffers.
-            HashFile(paths[id], stop, inHand[id]->job);
+            HashFile(reader, stop, job);
             lock.lock();
             finished(id);
             continue;
         }
         bool first = true;
         CxtMd5Files::HashStream(
-            [&](size_t& given, std::string& path) {
+            [&](size_t& given, CxtFileIO& file) {
                 if (first) {
                     first = false;
                     given = id;
-                    path = paths[id];
+                    int error = 0;
+                    reader.Open(job.folder, job.name, file, error);
                     return true;
                 }
-                return next(given, path);
+                return next(given, file);
             },
             done, stop, width);
         lock.lock();
+        // Stopped before the lanes took it: the file is done with, unhashed.
+        if (first) finished(id);
     }
 }
 
-void HashPipeline::HashFile(const std::string& path, const std::function<bool()>& stop, Job& job) {
+bool HashPipeline::HashFile(FolderReader& reader, const std::function<bool()>& stop, Job& job) {
     // One block per thread, read into straight from the system: no copy through the file's
     // own read-ahead.
     thread_local std::unique_ptr<unsigned char[]> block(
         new unsigned char[CxtFileIO::kReadAheadBlock]);
     CxtMd5Files::Result result;
     CxtFileIO file;
-    if (file.Open(path, CXT_READ | CXT_SHARE_READ))
+    int error = 0;
+    if (reader.Open(job.folder, job.name, file, error))
         result = CxtMd5Files::HashOpenFile(file, block.get(), CxtFileIO::kReadAheadBlock, stop);
-    Fill(job, result, path);
+    if (result.stopped) return false;
+    if (result.changed && !job.changed) {
+        // Read once more: a file that was being written to may be whole by now.
+        job.changed = true;
+        return HashFile(reader, stop, job);
+    }
+    return Fill(reader, stop, job, result);
 }
 
-void HashPipeline::Fill(Job& job, const CxtMd5Files::Result& result, const std::string& path) {
+bool HashPipeline::Fill(FolderReader& reader, const std::function<bool()>& stop, Job& job,
+                        const CxtMd5Files::Result& result) {
+    if (result.stopped) return false;
+    if (result.changed && !job.changed) {
+        job.changed = true;
+        return HashFile(reader, stop, job);
+    }
     job.hashed = result.hashed;
-    job.hash =
-        result.hashed ? CxtHash::DigestText(result.digest, sizeof result.digest) : std::string();
-    // A file that does not open (a FIFO, a dangling link, a file held elsewhere) is sized by
-    // its path, as before any read-ahead.
-    job.size = result.size >= 0 ? result.size : PathInfo::FileSize(path);
+    // Changed twice: a failed file whose size tells nothing either.
+    job.changed = result.changed;
+    if (result.hashed) std::memcpy(job.digest, result.digest, sizeof job.digest);
+    if (result.changed) {
+        job.size = -1;
+    } else if (result.size >= 0) {
+        job.size = result.size;
+    } else {
+        // A file that does not open (a FIFO, a dangling link, a file held elsewhere) is sized
+        // as its folder lists it.
+        FileStamp stamp;
+        int error = 0;
+        job.size = reader.Stat(job.folder, job.name, stamp, error) ? stamp.size : -1;
+    }
+    return true;
 }

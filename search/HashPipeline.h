@@ -10,9 +10,11 @@
 // oldest one not yet recorded, and workers take no new file while the files done ahead add
 // up to a number of bytes. A worker holds one read-ahead block, never a whole file.
 //
-// On cancel the oldest file, when a worker has it in hand, is finished and recorded;
-// nothing after it. Files hashed ahead are dropped, and those being hashed stop at their
-// next block.
+// On stop nothing more is recorded: files hashed ahead are dropped, and those being hashed
+// stop at their next block.
+//
+// Workers open files through folder readers of their own (FolderReader), so a file is
+// opened inside the folder the walk listed, never by a path that may lead elsewhere by now.
 #pragma once
 
 #include <atomic>
@@ -21,20 +23,25 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CxtMd5Files.h"
+#include "FolderMap.h"
+
+class FolderReader;
 
 class HashPipeline {
 public:
     struct Job {
-        std::string folder;  // as recorded: the listed folder, ending in the separator
-        std::string fileName;
-        bool hashed = false;
-        std::string hash;  // the MD5 text when hashed
+        uint32_t folder = 0;  // the folder's number in the folder map
+        std::string name;
         int64_t size = -1;
+        bool hashed = false;
+        bool changed = false;  // failed because it changed while read, twice
+        unsigned char digest[16] = {};
     };
     // Records one finished file; runs on the thread that calls Add and Finish, in walk order.
     using Record = std::function<void(Job&)>;
@@ -48,8 +55,11 @@ public:
         unsigned batch = 0;  // files a worker takes at once; 0: as many as the MD5 lanes
     };
 
-    HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record);
-    HashPipeline(unsigned threads, const std::atomic<bool>& cancel, Record record, Limits limits);
+    // Workers open files through readers over map; once stop is requested nothing more is
+    // recorded.
+    HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop, Record record);
+    HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop, Record record,
+                 Limits limits);
     // Drops whatever is not recorded yet and ends the workers.
     ~HashPipeline();
     HashPipeline(const HashPipeline&) = delete;
@@ -57,19 +67,22 @@ public:
 
     // Queues a file. Files are handed to the workers in small batches, each hand-over first
     // recording the files at the front that are done (and waiting while the limit of files
-    // is in flight). False once a cancel ended the recording: nothing more will be recorded.
-    bool Add(std::string folder, std::string fileName);
-    // Records every queued file in order, up to a cancel.
+    // is in flight). False once a stop ended the recording: nothing more will be recorded.
+    bool Add(uint32_t folder, std::string name);
+    // Records every queued file in order, up to a stop.
     void Finish();
+    // True when a worker could not get the memory it needed: the recording ended there.
+    bool OutOfMemory() const { return m_outOfMemory.load(); }
     // Files the workers have finished hashing so far (for tests of the limits).
     size_t HashedCount() const { return m_hashed.load(); }
-    // Run by a worker with each file's path before hashing it (a seam for tests; set it
+    // Run by a worker with each file's name before hashing it (a seam for tests; set it
     // before the first Add).
     std::function<void(const std::string&)> m_beforeHash;
 
-    // One file: its MD5 text and its size, the size from the open file where it opens, from
-    // its path otherwise (-1 when unreadable). Stops early, as failed, once stop() is true.
-    static void HashFile(const std::string& path, const std::function<bool()>& stop, Job& job);
+    // One file: its digest and its size, the size from the open file where it opens, from
+    // its folder's listing otherwise (-1 when unreadable). A file that changed while read is
+    // read once more; changed again, it fails. False when stop() ended it.
+    static bool HashFile(FolderReader& reader, const std::function<bool()>& stop, Job& job);
 
 private:
     enum class State { Queued, Running, Done };
@@ -79,8 +92,12 @@ private:
     };
 
     void Work();
-    // A job's outcome from its file's result.
-    static void Fill(Job& job, const CxtMd5Files::Result& result, const std::string& path);
+    void WorkOn(FolderReader& reader);
+    // Ends and joins the workers.
+    void End();
+    // A job's outcome from its file's result; false when the result says it was stopped.
+    static bool Fill(FolderReader& reader, const std::function<bool()>& stop, Job& job,
+                     const CxtMd5Files::Result& result);
     // Hands the files the walk gathered to the workers and records the files at the front
     // that are done, waiting while the limit of files is in flight; with finish, until
     // every file is recorded. False once a cancel ended the recording.
@@ -92,7 +109,8 @@ private:
     void WakeWalk();
     bool MayTake() const;
 
-    const std::atomic<bool>& m_cancel;
+    const FolderMap& m_map;
+    std::stop_token m_cancel;
     Record m_record;
     const Limits m_limits;
     const size_t m_inFlight;   // files queued, in hand or done at most (at least 1)
@@ -119,5 +137,6 @@ private:
     bool m_stop = false;
     bool m_ended = false;  // a cancel ended the recording
     std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_outOfMemory{false};
     std::vector<std::thread> m_workers;
 };

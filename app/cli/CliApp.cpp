@@ -33,7 +33,8 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
                      "Hashing threads (default: one per processor); the results do not change")
         ->option_text("N")
         ->check(CLI::Range(1u, 64u));
-    scanApp->add_option("FOLDER", scan.m_folder, "The folder to search")->required();
+    scanApp->add_option("FOLDER", scan.m_folders, "The folders to search, as one search")
+        ->required();
     scanApp->footer(
         "Without -q, stderr ends with the groups of duplicates, their files and the space all\n"
         "but one copy of each group take.\n"

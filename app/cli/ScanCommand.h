@@ -1,41 +1,45 @@
-// `pairvex-cli scan`: validates the folder, runs the search with a progress line, writes
+// `pairvex-cli scan`: validates the folders, runs the search with a progress line, writes
 // the export (or only its groups of duplicates) to a stream or a file, and sums up the
 // duplicates.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "DuplicateSearch.h"
-#include "SearchHost.h"
+#include "EntryStore.h"
+#include "ExportRow.h"
+#include "FileEntry.h"
+#include "MemoryBudget.h"
 
-class ScanCommand : public SearchHost {
+class ScanCommand {
 public:
-    std::string m_folder;
-    std::string m_output;  // the export file; empty: the out stream
+    std::vector<std::string> m_folders;  // walked in this order as one search
+    std::string m_output;                // the export file; empty: the out stream
     bool m_quiet = false;
     bool m_duplicates = false;   // write only the entries of groups of two or more
     bool m_followLinks = false;  // walk links to folders too
     unsigned m_threads = 0;      // hashing threads; 0: one per processor
+    // The most memory the search's records may take (a seam for tests of running out).
+    size_t m_memoryLimit = MemoryBudget::kUnlimited;
     // Run for every recorded file, on the search's thread (a seam for tests).
     std::function<void(const FileEntry&)> m_onRow;
 
-    ScanCommand() : m_search(*this) {}
-
-    // The exit status: 0 done, 1 refused folder or failed export, 130 interrupted.
+    // The exit status: 0 done, 1 refused folder, failed export or memory run out, 130
+    // interrupted.
     int Run(std::FILE* out, std::FILE* err, bool errIsTerminal);
 
-    const DuplicateSearch& Search() const { return m_search; }
-
-    std::string FolderText() override { return m_folder; }
-    void AddEntryRow(const FileEntry& entry) override {
-        if (m_onRow) m_onRow(entry);
-    }
+    // The results of the last Run.
+    const EntryStore& Store() const { return m_store; }
+    int32_t FileCount() const { return m_fileCount.load(); }
+    int64_t ByteCount() const { return m_byteCount.load(); }
 
 private:
-    static bool WriteExport(std::FILE* out, const std::vector<FileEntry>& entries);
+    static bool WriteExport(std::FILE* out, const ExportRows& rows);
 
-    DuplicateSearch m_search;
+    EntryStore m_store;
+    std::atomic<int32_t> m_fileCount{0};
+    std::atomic<int64_t> m_byteCount{0};
 };

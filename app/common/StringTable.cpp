@@ -19,6 +19,7 @@ constexpr Entry kTable[] = {
     {IDS_FINISHED, "Fichiers analysés : %ld - Octets analysés : %lld - Opération terminée !"},
     {IDS_EXPORT_DONE, "Export terminé"},
     {IDS_EXPORT_ERROR, "Erreur lors de l'export"},
+    {IDS_OUT_OF_MEMORY, "Mémoire insuffisante : la recherche a été arrêtée."},
     {IDS_DUPLICATES_SUMMARY,
      "Groupes de doublons : %s - Fichiers : %s - Doublons : %s - Espace libérable : %s"},
     {IDS_SIZE_BYTE, "%s octet"},

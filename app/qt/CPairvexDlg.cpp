@@ -40,7 +40,7 @@ CPairvexDlg::CPairvexDlg(QWidget* parent)
     : QDialog(parent),
       m_icon(CPairvexApp::Icon()),
       m_session(*this, m_worker),
-      m_model(new CResultModel(m_session.Rows(), this)) {
+      m_model(new CResultModel(m_session.Store(), this)) {
     setObjectName(QStringLiteral("IDD_MAIN_DIALOG"));
     setWindowTitle(QString::fromUtf8(CDialogTexts::kMainCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

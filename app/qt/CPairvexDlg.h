@@ -45,7 +45,7 @@ public:
     // for first, so nothing it uses goes away under it.
     void done(int result) override;
 
-    const DuplicateSearch& Search() const { return m_session.Search(); }
+    const SearchSession& Session() const { return m_session; }
     const CResultModel& Model() const { return *m_model; }
     QMenu* SystemMenu() const { return m_systemMenu; }
     // A worker was started and its end has not been handled yet.

@@ -4,7 +4,7 @@
 
 namespace {
 
-QString Name(const std::string& bytes) {
+QString Name(std::string_view bytes) {
     // Shown in the system's file-name encoding; the entry keeps its bytes as they are.
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -14,8 +14,8 @@ bool RightAligned(int column) {
 }
 }  // namespace
 
-CResultModel::CResultModel(const SearchRows& rows, QObject* parent)
-    : QAbstractTableModel(parent), m_rows(rows) {}
+CResultModel::CResultModel(const EntryStore& store, QObject* parent)
+    : QAbstractTableModel(parent), m_store(store) {}
 
 int CResultModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_shown;
@@ -25,20 +25,20 @@ int CResultModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ResultColumns::kCount;
 }
 
-const FileEntry& CResultModel::Row(int row) const {
-    return m_rows.Row(static_cast<size_t>(row));
+FileEntry CResultModel::Row(int row) const {
+    return m_store.Entry(static_cast<size_t>(row));
 }
 
 QVariant CResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_shown ||
-        static_cast<size_t>(index.row()) >= m_rows.Count())
+        static_cast<size_t>(index.row()) >= m_store.Count())
         return {};
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(
             (RightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     if (role != Qt::DisplayRole) return {};
-    const FileEntry& entry = Row(index.row());
+    const FileEntry entry = Row(index.row());
     switch (index.column()) {
         case ResultColumns::kId:
             return QString::number(entry.groupId);
@@ -49,7 +49,7 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
         case ResultColumns::kSize:
             return QString::number(static_cast<qlonglong>(entry.size));
         case ResultColumns::kHash:
-            return QString::fromStdString(entry.hash);
+            return QString::fromStdString(entry.HashText());
         default:
             return {};
     }

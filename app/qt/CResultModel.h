@@ -1,19 +1,20 @@
-// The result list's model over the rows a search session shows: one per recorded file, in
-// the order the search met them, with five columns "Id", "Dossier", "Fichier", "Taille"
-// and "Hash". It shows as many rows as it was last told (RowsChanged), so the view hears of
-// every change before it reads the new rows.
+// The result list's model over a search's entry store: one row per recorded file, in the
+// order the search met them, with five columns "Id", "Dossier", "Fichier", "Taille" and
+// "Hash". It shows as many rows as it was last told (RowsChanged), so the view hears of
+// every change before it reads the new rows; the store's recorded entries never change
+// while the search goes on.
 #pragma once
 
 #include <QAbstractTableModel>
 
+#include "EntryStore.h"
 #include "ResultColumns.h"
-#include "SearchRows.h"
 
 class CResultModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit CResultModel(const SearchRows& rows, QObject* parent = nullptr);
+    explicit CResultModel(const EntryStore& store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -25,9 +26,9 @@ public:
     // The rows now number count: after those shown so far, or afresh when reset is true.
     void RowsChanged(size_t count, bool reset);
 
-    const FileEntry& Row(int row) const;
+    FileEntry Row(int row) const;
 
 private:
-    const SearchRows& m_rows;
+    const EntryStore& m_store;
     int m_shown = 0;
 };

@@ -143,12 +143,11 @@ LRESULT CPairvexDlg::OnRowsReady(WPARAM /*wParam*/, LPARAM /*lParam*/) {
 LRESULT CPairvexDlg::OnGetDispInfo(NMHDR* header) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
     if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return 0;
-    const SearchRows& rows = m_session.Rows();
-    if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= rows.Count()) {
+    if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= m_session.RowCount()) {
         item.pszText[0] = '\0';
         return 0;
     }
-    const FileEntry& entry = rows.Row(static_cast<size_t>(item.iItem));
+    const FileEntry entry = m_session.Store().Entry(static_cast<size_t>(item.iItem));
     std::string text;
     switch (item.iSubItem) {
         case 0:
@@ -164,7 +163,7 @@ LRESULT CPairvexDlg::OnGetDispInfo(NMHDR* header) {
             text = std::to_string(entry.size);
             break;
         case 4:
-            text = entry.hash;
+            text = entry.HashText();
             break;
         default:
             break;

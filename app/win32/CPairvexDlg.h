@@ -24,7 +24,7 @@ public:
     explicit CPairvexDlg(HWND parent = nullptr);
     ~CPairvexDlg() override;
 
-    const DuplicateSearch& Search() const { return m_session.Search(); }
+    const SearchSession& Session() const { return m_session; }
     bool WorkerRunning() const { return m_worker.Running(); }
 
 protected:

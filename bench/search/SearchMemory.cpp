@@ -1,7 +1,11 @@
-// Memory per recorded file: records synthetic entries through RecordFile, as a walk over
-// a large tree would, and reports what the entry list and the index hold.
+// Memory per recorded file: records synthetic files into an entry store as a walk over a
+// large tree would, and reports what the store (entries, folder texts, names, index) holds.
 //
-// usage: search_memory [ENTRIES] [DUPLICATE_PERCENT]   (defaults 1000000 and 25)
+// usage: search_memory [ENTRIES] [DUPLICATE_PERCENT] [FILES_PER_FOLDER] [FOLDER_LENGTH]
+//                      [NAME_LENGTH]
+// The defaults are /usr's (measured on the benchmark machine: 184,925 files in 17,817
+// folders, folder texts of 62.1 bytes and names of 19.0 bytes on average), a million files
+// and a quarter of them duplicates.
 #include <malloc.h>
 
 #include <cstdio>
@@ -9,16 +13,9 @@
 #include <fstream>
 #include <string>
 
-#include "DuplicateSearch.h"
-#include "SearchHost.h"
+#include "EntryStore.h"
 
 namespace {
-class NullHost : public SearchHost {
-public:
-    std::string FolderText() override { return std::string(); }
-    void AddEntryRow(const FileEntry&) override {}
-};
-
 // Bytes handed out by the allocator, including its per-block overhead.
 size_t HeapInUse() {
     return mallinfo2().uordblks + mallinfo2().hblkhd;
@@ -31,66 +28,66 @@ size_t ResidentBytes() {
     return resident * 4096;
 }
 
-std::string DigestText(uint64_t n) {
-    // Distinct digests for distinct n, shaped like the real thing.
-    static const char kHex[] = "0123456789abcdef";
-    std::string text(32, '0');
+// Distinct digests for distinct n, shaped like the real thing.
+void DigestOf(uint64_t n, unsigned char* digest) {
     uint64_t a = n * 0x9E3779B97F4A7C15ull + 1, b = ~n * 0xC2B2AE3D27D4EB4Full;
-    for (int i = 0; i < 16; ++i) {
-        text[i] = kHex[(a >> (4 * i)) & 15];
-        text[16 + i] = kHex[(b >> (4 * i)) & 15];
+    for (int i = 0; i < 8; ++i) {
+        digest[i] = static_cast<unsigned char>(a >> (8 * i));
+        digest[8 + i] = static_cast<unsigned char>(b >> (8 * i));
     }
-    return text;
+}
+
+// A text of exactly `length` bytes that starts with `stem`.
+std::string Padded(std::string stem, size_t length) {
+    if (stem.size() < length) stem.append(length - stem.size(), 'x');
+    stem.resize(length);
+    return stem;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
     const long duplicatePercent = argc > 2 ? std::atol(argv[2]) : 25;
-    NullHost host;
-    DuplicateSearch search(host);
+    const double perFolder = argc > 3 ? std::atof(argv[3]) : 184925.0 / 17817.0;
+    const size_t folderLength = argc > 4 ? static_cast<size_t>(std::atol(argv[4])) : 62;
+    const size_t nameLength = argc > 5 ? static_cast<size_t>(std::atol(argv[5])) : 19;
 
-    // 1,000 files per folder; folder paths of 40 bytes, file names of 12 (held inside the
-    // string objects) as in a photo or source tree.
     const size_t heapBefore = HeapInUse();
     const size_t rssBefore = ResidentBytes();
-    size_t folderBytes = 0;
-    std::string folder;
+    EntryStore store;
+    store.AddRoot("/usr/", false);
+    uint32_t folder = 0;
+    long folders = 0;
+    size_t nameBytes = 0;
+    unsigned char digest[16];
     for (long i = 0; i < count; ++i) {
-        if (i % 1000 == 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "/home/user/pictures/2023/album-%06ld/", i / 1000);
-            folder = text;
+        if (i >= static_cast<long>(static_cast<double>(folders) * perFolder)) {
+            const std::string text =
+                Padded("/usr/share/" + std::to_string(folders) + "/", folderLength - 1) + "/";
+            folder = store.AddFolder(text, 0, 0, {1, static_cast<uint64_t>(folders)});
+            ++folders;
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "IMG_%06ld.jpg", i % 1000000);
+        const std::string name = Padded("file-" + std::to_string(i) + ".", nameLength);
+        nameBytes += name.size();
         // Every duplicatePercent-th in a hundred repeats an earlier digest.
         const bool duplicate = i > 0 && (i % 100) < duplicatePercent;
-        const std::string hash = DigestText(duplicate ? static_cast<uint64_t>(i / 2) : i);
-        search.RecordFile(folder, name, 4096 + i, true, hash);
-        folderBytes += folder.size();
+        DigestOf(duplicate ? static_cast<uint64_t>(i / 2) : static_cast<uint64_t>(i), digest);
+        store.AddFile(folder, name, 4096 + i, digest);
     }
+    store.Publish();
     const size_t heap = HeapInUse() - heapBefore;
     const size_t rss = ResidentBytes() - rssBefore;
-    const auto& entries = search.Entries();
     const double n = static_cast<double>(count);
-    std::printf("entries %ld, distinct digests %zu (%ld%% duplicates)\n", count,
-                search.Index().Size(), duplicatePercent);
+    std::printf(
+        "entries %ld in %ld folders (%.1f per folder), distinct digests %zu (%ld%% "
+        "duplicates)\n",
+        count, folders, n / static_cast<double>(folders), store.Index().Size(), duplicatePercent);
+    std::printf("folder text %zu bytes, name %.1f bytes on average\n", folderLength,
+                static_cast<double>(nameBytes) / n);
     std::printf("heap in use   %.1f bytes per entry (%.1f MiB)\n", heap / n, heap / 1048576.0);
     std::printf("resident set  %.1f bytes per entry (%.1f MiB)\n", rss / n, rss / 1048576.0);
-    std::printf("  FileEntry object   %zu bytes; list capacity %zu (%.1f bytes per entry)\n",
-                sizeof(FileEntry), entries.capacity(),
-                static_cast<double>(entries.capacity() * sizeof(FileEntry)) / n);
-    std::printf("  folder text        %.1f bytes average, on the heap per entry\n",
-                static_cast<double>(folderBytes) / n);
-
-    // The index alone: what clearing it gives back.
-    const size_t withIndex = HeapInUse();
-    const size_t keys = search.Index().Size();
-    const_cast<DuplicateIndex&>(search.Index()).Clear();
-    const size_t indexBytes = withIndex - HeapInUse();
-    std::printf("  index              %.1f bytes per key, %.1f per entry\n",
-                static_cast<double>(indexBytes) / static_cast<double>(keys),
-                static_cast<double>(indexBytes) / n);
+    std::printf("  store holds %.1f bytes per entry; index %.1f bytes per entry\n",
+                static_cast<double>(store.HeldBytes()) / n,
+                static_cast<double>(store.Index().HeldBytes()) / n);
     return 0;
 }

@@ -127,7 +127,6 @@ TEST(CliAppTest, UsageErrorsExitWithTwo) {
         {},
         {"frobnicate"},
         {"scan"},
-        {"scan", "a", "b"},
         {"scan", "--bogus", "."},
         {"hash"},
         {"hash", "--text", "abc", "file"},

@@ -4,6 +4,7 @@
 #include "PathInfo.h"
 #include "ResultsExport.h"
 #include "ScanCommand.h"
+#include "StoreRows.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -11,9 +12,9 @@
 
 namespace {
 #ifndef _WIN32
-// Ctrl-C while the second file is in hand: that file is recorded and written, nothing after
-// it is walked, the export is whole and the status says the run was interrupted.
-TEST(ScanCommandTest, InterruptFinishesTheFileInHandAndWritesAll) {
+// Ctrl-C as the second file is recorded: nothing after it is walked, the export is whole
+// and the status says the run was interrupted.
+TEST(ScanCommandTest, InterruptStopsAfterTheRowAndWritesAll) {
     TempDir tree;
     for (const char* name : {"1", "2", "3", "4"}) tree.Write(name, name);
     TempDir dir;
@@ -21,7 +22,7 @@ TEST(ScanCommandTest, InterruptFinishesTheFileInHandAndWritesAll) {
     CaughtStream err(dir, "err");
 
     ScanCommand scan;
-    scan.m_folder = tree.Str();
+    scan.m_folders = {tree.Str()};
     scan.m_quiet = true;
     int rows = 0;
     scan.m_onRow = [&rows](const FileEntry&) {
@@ -29,10 +30,10 @@ TEST(ScanCommandTest, InterruptFinishesTheFileInHandAndWritesAll) {
     };
     EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), 130);
 
-    ASSERT_EQ(scan.Search().Entries().size(), 2u);
-    EXPECT_EQ(scan.Search().m_fileCount.load(), 2);
+    ASSERT_EQ(scan.Store().Count(), 2u);
+    EXPECT_EQ(scan.FileCount(), 2);
     std::string expected;
-    WriteExportLines(scan.Search().Entries(), [&expected](const std::string& line) {
+    WriteExportLines(StoreRows(scan.Store()), [&expected](const std::string& line) {
         expected += line + "\r\n";
         return true;
     });
@@ -54,7 +55,7 @@ TEST(ScanCommandTest, TerminalGetsTheTotalsInPlaceOfTheProgressLine) {
     CaughtStream out(dir, "out");
     CaughtStream err(dir, "err");
     ScanCommand scan;
-    scan.m_folder = tree.Str();
+    scan.m_folders = {tree.Str()};
     EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), true), 0);
     const std::string text = err.Text();
     ASSERT_FALSE(text.empty());

@@ -9,6 +9,9 @@
 #include "ExportTestUtil.h"
 #include "PathInfo.h"
 #include "ResultsExport.h"
+#include "RowList.h"
+#include "SearchObserver.h"
+#include "StoreRows.h"
 #include "TempDir.h"
 
 #ifdef _WIN32
@@ -31,14 +34,9 @@ namespace {
 const std::string kHeader = "Id\tDossier\tFichier\tTaille\tHash\r\n";
 const std::string kSep(1, PathInfo::kSeparator);
 
-class FolderHost : public SearchHost {
+class Quiet : public SearchObserver {
 public:
-    explicit FolderHost(std::string folder) : m_folder(std::move(folder)) {}
-    std::string FolderText() override { return m_folder; }
-    void AddEntryRow(const FileEntry&) override {}
-
-private:
-    std::string m_folder;
+    void Recorded(size_t, int64_t) override {}
 };
 
 // The names in a folder: a failed or finished export leaves nothing of its own behind.
@@ -49,41 +47,46 @@ std::set<std::string> Names(const TempDir& dir) {
     return names;
 }
 
-std::vector<FileEntry> SomeEntries(int count) {
-    std::vector<FileEntry> entries;
+RowList SomeEntries(int count) {
+    RowList entries;
     for (int i = 0; i < count; ++i)
-        entries.push_back({i, kSep + "data" + kSep, "file" + std::to_string(i) + ".bin", 1000 + i,
-                           "0123456789abcdef0123456789abcdef"});
+        entries.Add(i, kSep + "data" + kSep, "file" + std::to_string(i) + ".bin", 1000 + i,
+                    "0123456789abcdef0123456789abcdef");
     return entries;
 }
 
+const std::string kHex = "0123456789abcdef0123456789abcdef";
+
 TEST(ResultsExportTest, LinesOfHandMadeEntries) {
     struct Case {
-        FileEntry entry;
+        int32_t id;
+        std::string folder, name;
+        int64_t size;
+        std::string hash;
         std::string line;
     };
     const Case cases[] = {
-        {{0, kSep + "a" + kSep, "x.txt", 12, "d41d8cd98f00b204e9800998ecf8427e"},
+        {0, kSep + "a" + kSep, "x.txt", 12, "d41d8cd98f00b204e9800998ecf8427e",
          "0\t" + kSep + "a" + kSep + "\tx.txt\t12\td41d8cd98f00b204e9800998ecf8427e"},
-        {{-1, "/b/", "gone", -1, "Error"}, "-1\t/b/\tgone\t-1\tError"},
-        {{2147483647, "/b/", "huge.img", 5368709120LL, "0a0b"},
-         "2147483647\t/b/\thuge.img\t5368709120\t0a0b"},
-        {{7, "/caf\xc3\xa9/", "\xe9t\xe9 .txt", 0, "h"}, "7\t/caf\xc3\xa9/\t\xe9t\xe9 .txt\t0\th"},
+        {-1, "/b/", "gone", -1, "Error", "-1\t/b/\tgone\t-1\tError"},
+        {2147483647, "/b/", "huge.img", 5368709120LL, "00ff00ff00ff00ff00ff00ff00ff00ff",
+         "2147483647\t/b/\thuge.img\t5368709120\t00ff00ff00ff00ff00ff00ff00ff00ff"},
+        {7, "/caf\xc3\xa9/", "\xe9t\xe9 .txt", 0, kHex,
+         "7\t/caf\xc3\xa9/\t\xe9t\xe9 .txt\t0\t" + kHex},
 #ifndef _WIN32
         // Bytes that would break the line or the fields are escaped, and only those.
-        {{3, "/a\\b/", "t\tc\rl\nx", 1, "h"}, "3\t/a\\\\b/\tt\\tc\\rl\\nx\t1\th"},
+        {3, "/a\\b/", "t\tc\rl\nx", 1, kHex, "3\t/a\\\\b/\tt\\tc\\rl\\nx\t1\t" + kHex},
 #endif
     };
-    for (const Case& c : cases) EXPECT_EQ(ExportLine(c.entry), c.line);
+    RowList entries;
+    for (const Case& c : cases) entries.Add(c.id, c.folder, c.name, c.size, c.hash);
+    for (size_t i = 0; i < entries.Count(); ++i)
+        EXPECT_EQ(ExportLine(entries.Row(i)), cases[i].line);
 
     TempDir dir;
     const std::string path = (dir.Path() / "hand.txt").string();
-    std::vector<FileEntry> entries;
     std::string expected = kHeader;
-    for (const Case& c : cases) {
-        entries.push_back(c.entry);
-        expected += c.line + "\r\n";
-    }
+    for (const Case& c : cases) expected += c.line + "\r\n";
     ASSERT_TRUE(ExportResults(path, entries));
     EXPECT_EQ(ReadBytes(path), expected);
 }
@@ -91,7 +94,7 @@ TEST(ResultsExportTest, LinesOfHandMadeEntries) {
 TEST(ResultsExportTest, BeforeAnySearchTheHeaderAlone) {
     TempDir dir;
     const std::string path = (dir.Path() / "empty").string();  // no extension added
-    ASSERT_TRUE(ExportResults(path, {}));
+    ASSERT_TRUE(ExportResults(path, RowList()));
     EXPECT_EQ(ReadBytes(path), kHeader);
     EXPECT_EQ(Names(dir), (std::set<std::string>{"empty"}));
 }
@@ -106,9 +109,11 @@ TEST(ResultsExportTest, GoldenExportOfASearch) {
     ASSERT_EQ(::symlink("nowhere", (tree.Path() / "lost").c_str()), 0);
     tree.Write("name\twith\\tab", "same");
 #endif
-    FolderHost host(tree.Str());
-    DuplicateSearch search(host);
-    search.RunSearch();
+    EntryStore store;
+    Quiet quiet;
+    SearchRequest request;
+    request.roots.push_back(SearchRoot{tree.Str(), false});
+    DuplicateSearch::Run(request, store, quiet, std::stop_token());
 
     const std::string root = tree.Str() + kSep;
     const std::string same = "51037a4a37730f52c8732586d3aaa316";
@@ -124,7 +129,7 @@ TEST(ResultsExportTest, GoldenExportOfASearch) {
 
     TempDir out;
     const std::string path = (out.Path() / "results.txt").string();
-    ASSERT_TRUE(ExportResults(path, search.Entries()));
+    ASSERT_TRUE(ExportResults(path, StoreRows(store)));
     EXPECT_EQ(ReadBytes(path), golden);
 }
 
@@ -135,7 +140,7 @@ TEST(ResultsExportTest, ReplacesAnExistingFileWithoutAQuestion) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
 #endif
     ASSERT_TRUE(ExportResults(path, SomeEntries(1)));
-    EXPECT_EQ(ReadBytes(path), kHeader + ExportLine(SomeEntries(1)[0]) + "\r\n");
+    EXPECT_EQ(ReadBytes(path), kHeader + ExportLine(SomeEntries(1).Row(0)) + "\r\n");
     EXPECT_EQ(Names(dir), (std::set<std::string>{"out.txt"}));
 #ifndef _WIN32
     struct stat st {};
@@ -224,7 +229,7 @@ TEST(ResultsExportTest, LinkKeepsPointingAtTheReplacedFile) {
     const std::string target = dir.Write("real.txt", "old");
     const std::string link = (dir.Path() / "link.txt").string();
     ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
-    ASSERT_TRUE(ExportResults(link, {}));
+    ASSERT_TRUE(ExportResults(link, RowList()));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(target), kHeader);
 }
@@ -233,7 +238,7 @@ constexpr uid_t kNobody = 65534;
 
 // Runs the export in a child process with the rights of an ordinary user (root may write
 // anywhere, which hides the cases below); false when it fails or cannot be run.
-bool ExportAsNobody(const std::string& path, const std::vector<FileEntry>& entries) {
+bool ExportAsNobody(const std::string& path, const ExportRows& entries) {
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
@@ -272,7 +277,7 @@ TEST(ResultsExportTest, WrittenInPlaceWhereReplacingWouldChangeTheFile) {
         {"another group, which is kept", false, false, 0, kNobody, false, false},
         {"plain file, replaced", true, false, kNobody, kNobody, false, false},
     };
-    const std::vector<FileEntry> entries = SomeEntries(3);
+    const RowList entries = SomeEntries(3);
     std::string expected;
     WriteExportLines(entries, [&expected](const std::string& line) {
         expected += line + "\r\n";
@@ -327,8 +332,8 @@ TEST(ResultsExportTest, FifoIsWrittenIntoNotReplaced) {
     std::thread reader([&] { received = ReadBytes(fifo); });
     EXPECT_TRUE(ExportResults(fifo, SomeEntries(2)));
     reader.join();
-    EXPECT_EQ(received, kHeader + ExportLine(SomeEntries(2)[0]) + "\r\n" +
-                            ExportLine(SomeEntries(2)[1]) + "\r\n");
+    EXPECT_EQ(received, kHeader + ExportLine(SomeEntries(2).Row(0)) + "\r\n" +
+                            ExportLine(SomeEntries(2).Row(1)) + "\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

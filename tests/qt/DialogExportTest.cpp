@@ -12,6 +12,7 @@
 #include "ModalAnswerer.h"
 #include "QtTestUtil.h"
 #include "ResultsExport.h"
+#include "StoreRows.h"
 #include "StringTable.h"
 #include "TempDir.h"
 
@@ -54,10 +55,10 @@ struct SaveAs {
 };
 
 // What ExportResults itself writes for the entries.
-std::string ExpectedExport(const std::vector<FileEntry>& entries) {
+std::string ExpectedExport(const EntryStore& store) {
     TempDir scratch;
     const std::string path = scratch.Str() + "/expected.txt";
-    EXPECT_TRUE(ExportResults(path, entries));
+    EXPECT_TRUE(ExportResults(path, StoreRows(store)));
     return ReadFile(path);
 }
 
@@ -92,8 +93,8 @@ TEST(DialogExport, WritesTheSearchAsTheExportDoes) {
     dialog.show();
     ModalAnswerer answerer;
     Search(dialog, answerer, tree.Str());
-    ASSERT_EQ(dialog.Search().Entries().size(), 5u);
-    const std::string expected = ExpectedExport(dialog.Search().Entries());
+    ASSERT_EQ(dialog.Session().Store().Count(), 5u);
+    const std::string expected = ExpectedExport(dialog.Session().Store());
     ASSERT_NE(expected.find("caf\xE9.txt"), std::string::npos);
 
     struct Case {

@@ -159,9 +159,10 @@ TEST(DialogSearch, FullSearchReportsAndListsEveryFile) {
     };
     EXPECT_EQ(Rows(driver.dialog.Model()), expected);
     // Row i shows entry i.
-    ASSERT_EQ(driver.dialog.Search().Entries().size(), expected.size());
+    ASSERT_EQ(driver.dialog.Session().Store().Count(), expected.size());
     for (int i = 0; i < driver.Rows(); ++i)
-        EXPECT_EQ(&driver.dialog.Model().Row(i), &driver.dialog.Search().Entries()[size_t(i)]);
+        EXPECT_EQ(driver.dialog.Model().Row(i).fileName,
+                  driver.dialog.Session().Store().Entry(size_t(i)).fileName);
     EXPECT_EQ(answerer.Unexpected(), 0);
 }
 
@@ -225,9 +226,8 @@ TEST(DialogQuit, AnsweredYesDuringASearchStopsItAndEndsTheDialog) {
     EXPECT_EQ(driver.dialog.result(), -1);
     EXPECT_FALSE(driver.dialog.WorkerRunning());
     EXPECT_FALSE(driver.dialog.ProgressTimerActive());
-    // The walk stopped after the file in hand: far from every file, and no end-of-search
-    // box.
-    const int32_t files = driver.dialog.Search().m_fileCount.load();
+    // The search stopped: far from every file, and no end-of-search box.
+    const int32_t files = driver.dialog.Session().FileCount();
     EXPECT_LT(files, LongFolder::kFiles);
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].text, Text(IDS_CONFIRM_QUIT));
@@ -262,7 +262,7 @@ TEST(DialogQuit, EscapeOrTheCloseBoxDuringASearchStopsTheWorkerFirst) {
         EXPECT_EQ(driver->dialog.result(), QDialog::Rejected);
         EXPECT_FALSE(driver->dialog.WorkerRunning());
         EXPECT_FALSE(driver->dialog.ProgressTimerActive());
-        EXPECT_LT(driver->dialog.Search().m_fileCount.load(), LongFolder::kFiles);
+        EXPECT_LT(driver->dialog.Session().FileCount(), LongFolder::kFiles);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // Whatever was still queued for the dialog shows no box.
         QCoreApplication::sendPostedEvents(&driver->dialog);

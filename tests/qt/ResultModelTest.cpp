@@ -7,29 +7,40 @@
 #include <vector>
 
 #include "CResultModel.h"
+#include "EntryStore.h"
 #include "QtTestUtil.h"
-#include "SearchRows.h"
 
 namespace {
-FileEntry Entry(int32_t id, std::string folder, std::string name, int64_t size, std::string hash) {
-    FileEntry entry;
-    entry.groupId = id;
-    entry.folder = std::move(folder);
-    entry.fileName = std::move(name);
-    entry.size = size;
-    entry.hash = std::move(hash);
-    return entry;
+// A file as a search records it: the store gives it its group id.
+struct Hand {
+    std::string folder;
+    std::string name;
+    int64_t size;
+    std::string hash;  // 32 hexadecimal digits, or "Error"
+};
+
+Hand Entry(std::string folder, std::string name, int64_t size, std::string hash) {
+    return Hand{std::move(folder), std::move(name), size, std::move(hash)};
 }
 
 const char kHashA[] = "900150983cd24fb0d6963f7d28e17f72";
+const char kHashB[] = "0cc175b9c0f1b6a831c399e269772661";
 
-// A model over rows of its own, told of each batch as the session tells it.
+// A model over a store of its own, told of each batch as the session tells it.
 struct Shown {
-    SearchRows rows;
-    CResultModel model{rows};
-    void Append(std::vector<FileEntry> batch) {
-        rows.Append(std::move(batch));
-        model.RowsChanged(rows.Count(), false);
+    EntryStore store;
+    CResultModel model{store};
+    void Append(const std::vector<Hand>& batch) {
+        for (const Hand& hand : batch) {
+            const uint32_t folder = store.AddFolder(hand.folder, EntryStore::kNoFolder, 0, {});
+            unsigned char digest[16];
+            for (size_t i = 0; i < 16 && hand.hash.size() == 32; ++i)
+                digest[i] =
+                    static_cast<unsigned char>(std::stoi(hand.hash.substr(2 * i, 2), nullptr, 16));
+            store.AddFile(folder, hand.name, hand.size, hand.hash.size() == 32 ? digest : nullptr);
+        }
+        store.Publish();
+        model.RowsChanged(store.Count(), false);
     }
 };
 
@@ -52,7 +63,7 @@ TEST(ResultModel, HasTheFiveColumnsOfTheTable) {
         {"Fichier", Qt::AlignLeft, 195}, {"Taille", Qt::AlignRight, 70},
         {"Hash", Qt::AlignLeft, 210},
     };
-    list.Append({Entry(0, "/d/", "f", 3, kHashA)});
+    list.Append({Entry("/d/", "f", 3, kHashA)});
     for (int column = 0; column < 5; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString().toStdString(),
@@ -73,23 +84,23 @@ TEST(ResultModel, HasTheFiveColumnsOfTheTable) {
 
 TEST(ResultModel, ShowsEachFieldAsText) {
     struct Case {
-        FileEntry entry;
+        Hand entry;
         std::vector<std::string> cells;
     };
     const Case cases[] = {
-        {Entry(0, "/data/", "a.txt", 3, kHashA), {"0", "/data/", "a.txt", "3", kHashA}},
+        {Entry("/data/", "a.txt", 3, kHashA), {"0", "/data/", "a.txt", "3", kHashA}},
         // A failed digest and an unreadable size.
-        {Entry(-1, "/data/", "fifo", -1, "Error"), {"-1", "/data/", "fifo", "-1", "Error"}},
-        // Sizes past 32 bits, and an empty file.
-        {Entry(7, "/big/", "disk.img", 5000000000LL, kHashA),
-         {"7", "/big/", "disk.img", "5000000000", kHashA}},
-        {Entry(123456, "/e/", "empty", 0, kHashA), {"123456", "/e/", "empty", "0", kHashA}},
+        {Entry("/data/", "fifo", -1, "Error"), {"-1", "/data/", "fifo", "-1", "Error"}},
+        // Sizes past 32 bits; a group whose first file came before.
+        {Entry("/big/", "disk.img", 5000000000LL, kHashB),
+         {"2", "/big/", "disk.img", "5000000000", kHashB}},
+        {Entry("/e/", "empty", 0, kHashA), {"0", "/e/", "empty", "0", kHashA}},
     };
     Shown list;
     CResultModel& model = list.model;
-    std::vector<FileEntry> rows;
+    std::vector<Hand> rows;
     for (const Case& c : cases) rows.push_back(c.entry);
-    list.Append(std::move(rows));
+    list.Append(rows);
     ASSERT_EQ(model.rowCount(), 4);
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 5; ++column) {
@@ -109,8 +120,7 @@ TEST(ResultModel, ShowsNamesInTheFileSystemEncodingAndKeepsTheirBytes) {
     const std::string latin1Name = "caf\xE9.txt";
     Shown list;
     CResultModel& model = list.model;
-    list.Append(
-        {Entry(0, utf8Folder, utf8Name, 1, kHashA), Entry(1, utf8Folder, latin1Name, 1, kHashA)});
+    list.Append({Entry(utf8Folder, utf8Name, 1, kHashA), Entry(utf8Folder, latin1Name, 1, kHashA)});
 
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString::fromUtf8("/donn\u00e9es/"));
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString::fromUtf8("\u00e9t\u00e9.txt"));
@@ -131,9 +141,9 @@ TEST(ResultModel, TellsTheViewOfAppendedRowsAndOfRowsShownAfresh) {
     CResultModel& model = list.model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    list.Append({Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA)});
+    list.Append({Entry("/d/", "a", 1, kHashA), Entry("/d/", "b", 1, kHashA)});
     model.RowsChanged(2, false);  // told again: nothing new
-    list.Append({Entry(0, "/d/", "c", 1, kHashA)});
+    list.Append({Entry("/d/", "c", 1, kHashA)});
 
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(Cell(model, 0, 2), "a");
@@ -145,23 +155,18 @@ TEST(ResultModel, TellsTheViewOfAppendedRowsAndOfRowsShownAfresh) {
     EXPECT_EQ(inserted[0][2].toInt(), 1);
     EXPECT_EQ(inserted[1][1].toInt(), 2);
     EXPECT_EQ(inserted[1][2].toInt(), 2);
-
-    // The entry list in the copies' place, with one row more: inserted, not reset.
-    const std::vector<FileEntry> entries{
-        Entry(0, "/d/", "a", 1, kHashA), Entry(1, "/d/", "b", 1, kHashA),
-        Entry(0, "/d/", "c", 1, kHashA), Entry(3, "/d/", "d", 1, kHashA)};
-    list.rows.ShowEntries(entries);
-    model.RowsChanged(list.rows.Count(), false);
-    ASSERT_EQ(model.rowCount(), 4);
-    EXPECT_EQ(&model.Row(3), &entries[3]);
-    ASSERT_EQ(inserted.count(), 3);
-    EXPECT_EQ(inserted[2][1].toInt(), 3);
     EXPECT_EQ(reset.count(), 0);
 
-    // Cleared: shown afresh, and no row read past the end in the meantime.
-    list.rows.Clear();
-    EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
+    // Rows recorded but not told yet are not shown: the view hears first.
+    list.store.AddFile(list.store.AddFolder("/d/", EntryStore::kNoFolder, 0, {}), "d", 1, nullptr);
+    list.store.Publish();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_FALSE(model.data(model.index(3, 0)).isValid());
+
+    // Shown afresh before the store is cleared: no row is read past the end meanwhile.
     model.RowsChanged(0, true);
+    list.store.Clear();
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
     EXPECT_EQ(reset.count(), 1);
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "DuplicateSearch.h"
 #include "PathInfo.h"
-#include "RecordingHost.h"
+#include "SearchHarness.h"
+#include "SystemError.h"
 #include "TempDir.h"
 
 #ifdef _WIN32
@@ -29,10 +33,9 @@ const std::string kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 class FolderWalkTest : public testing::TestWithParam<unsigned> {
 protected:
     TempDir dir;
-    RecordingHost host;
-    DuplicateSearch search{host};
+    SearchHarness search;
 
-    FolderWalkTest() { search.m_threads = GetParam(); }
+    FolderWalkTest() { search.request.threads = GetParam(); }
 
     // Relative paths use '/' whatever the system, to keep the expectations short.
     std::string Write(const std::string& relative, const std::string& bytes) {
@@ -42,16 +45,13 @@ protected:
         return dir.Write(native, bytes);
     }
 
-    void Run(const std::string& folderText) {
-        host.folder = folderText;
-        search.RunSearch();
-    }
+    void Run(const std::string& folderText) { search.Run(folderText); }
 
     // The recorded files as paths below the temporary folder, '/'-separated, in walk order.
-    std::vector<std::string> Walked() const {
+    std::vector<std::string> Walked() {
         std::vector<std::string> out;
         const std::string prefix = dir.Str() + kSep;
-        for (const FileEntry& e : search.Entries()) {
+        for (const Row& e : search.Entries()) {
             std::string path = e.folder + e.fileName;
             EXPECT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
             path.erase(0, prefix.size());
@@ -62,10 +62,10 @@ protected:
         return out;
     }
 
-    void ExpectCounters(int32_t files, int64_t bytes) const {
-        EXPECT_EQ(search.m_fileCount.load(), files);
-        EXPECT_EQ(search.m_byteCount.load(), bytes);
-        EXPECT_EQ(host.rows.size(), search.Entries().size());
+    void ExpectCounters(int32_t files, int64_t bytes) {
+        EXPECT_EQ(search.fileCount.load(), files);
+        EXPECT_EQ(search.byteCount.load(), bytes);
+        EXPECT_EQ(search.rows, search.Entries());
     }
 };
 }  // namespace
@@ -76,16 +76,16 @@ TEST_P(FolderWalkTest, SubFolderIsWalkedWhereItIsMet) {
     Write("z", "two!");
     Run(dir.Str());
     ASSERT_EQ(Walked(), (std::vector<std::string>{"a", "s/c", "z"}));
-    const std::vector<FileEntry>& e = search.Entries();
+    const std::vector<Row>& e = search.Entries();
     EXPECT_EQ(e[0].folder, dir.Str() + kSep);
     EXPECT_EQ(e[1].folder, dir.Str() + kSep + "s" + kSep);
     EXPECT_EQ(e[1].fileName, "c");
-    EXPECT_EQ(e[0].hash, RecordingHost::Md5("one"));
-    EXPECT_EQ(e[1].hash, RecordingHost::Md5("three"));
+    EXPECT_EQ(e[0].hash, SearchHarness::Md5("one"));
+    EXPECT_EQ(e[1].hash, SearchHarness::Md5("three"));
     EXPECT_EQ(e[2].size, 4);
     EXPECT_EQ(e[2].groupId, 2);
     for (size_t i = 0; i < e.size(); ++i) {
-        EXPECT_EQ(host.rows[i].folder + host.rows[i].fileName, e[i].folder + e[i].fileName);
+        EXPECT_EQ(search.rows[i].folder + search.rows[i].fileName, e[i].folder + e[i].fileName);
     }
     ExpectCounters(3, 12);
 }
@@ -94,10 +94,6 @@ TEST_P(FolderWalkTest, FolderWithOrWithoutFinalSeparator) {
     Write("x", "1");
     Write("s/y", "22");
     for (const std::string& text : {dir.Str(), dir.Str() + kSep}) {
-        search.ClearResults();
-        search.m_fileCount = 0;
-        search.m_byteCount = 0;
-        host.rows.clear();
         Run(text);
         EXPECT_EQ(Walked(), (std::vector<std::string>{"s/y", "x"})) << text;
         ASSERT_EQ(search.Entries().size(), 2u);
@@ -124,7 +120,7 @@ TEST_P(FolderWalkTest, NothingToRecord) {
     for (const std::string& text : {empty, file, dir.Str() + kSep + "missing", std::string()}) {
         Run(text);
         EXPECT_TRUE(search.Entries().empty()) << text;
-        EXPECT_TRUE(search.Index().Empty()) << text;
+        EXPECT_EQ(search.store.Index().Size(), 0u) << text;
         ExpectCounters(0, 0);
     }
 }
@@ -136,7 +132,7 @@ TEST_P(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
     Write("s/e3", "");
     Run(dir.Str());
     ASSERT_EQ(Walked(), (std::vector<std::string>{"e1", "e2", "f", "s/e3"}));
-    const std::vector<FileEntry>& e = search.Entries();
+    const std::vector<Row>& e = search.Entries();
     const int32_t groups[] = {0, 0, 2, 0};
     for (size_t i = 0; i < e.size(); ++i) {
         EXPECT_EQ(e[i].groupId, groups[i]) << i;
@@ -145,7 +141,7 @@ TEST_P(FolderWalkTest, ZeroLengthFilesFormOneGroup) {
             EXPECT_EQ(e[i].size, 0);
         }
     }
-    EXPECT_EQ(search.Index().Size(), 2u);
+    EXPECT_EQ(search.store.Index().Size(), 2u);
     ExpectCounters(4, 1);
 }
 
@@ -154,14 +150,9 @@ TEST_P(FolderWalkTest, SecondSearchStartsAgainAtZero) {
     Write("b", "same");
     Write("c", "other");
     Run(dir.Str());
-    const std::vector<FileEntry> first = search.Entries();
-    // What a front end does before a new search.
-    search.m_fileCount = 0;
-    search.m_byteCount = 0;
-    search.ClearResults();
-    host.rows.clear();
+    const std::vector<Row> first = search.Entries();
     Run(dir.Str());
-    const std::vector<FileEntry>& second = search.Entries();
+    const std::vector<Row>& second = search.Entries();
     ASSERT_EQ(second.size(), 3u);
     const int32_t groups[] = {0, 0, 2};
     for (size_t i = 0; i < second.size(); ++i) {
@@ -172,7 +163,7 @@ TEST_P(FolderWalkTest, SecondSearchStartsAgainAtZero) {
     ExpectCounters(3, 13);
 }
 
-// The file in hand when the flag goes up is finished; nothing after it, at any level.
+// Stopped from the row sink: nothing after that row is recorded, at any level.
 TEST_P(FolderWalkTest, CancelFromTheRowSink) {
     Write("a", "1");
     Write("s/c", "22");
@@ -191,24 +182,22 @@ TEST_P(FolderWalkTest, CancelFromTheRowSink) {
         {"z", {"a", "s/c", "s/d", "s/t/e", "z"}, 15},
     };
     for (const Case& c : cases) {
-        RecordingHost cancelling;
-        DuplicateSearch walk(cancelling);
-        walk.m_threads = GetParam();
-        cancelling.folder = dir.Str();
-        cancelling.onRow = [&](const FileEntry& e) {
+        SearchHarness walk;
+        walk.request.threads = GetParam();
+        walk.onRow = [&](const Row& e) {
             std::string path = e.folder + e.fileName;
             for (char& ch : path)
                 if (ch == PathInfo::kSeparator) ch = '/';
             std::string wanted = dir.Str() + kSep + c.cancelAt;
             for (char& ch : wanted)
                 if (ch == PathInfo::kSeparator) ch = '/';
-            if (path == wanted) walk.m_cancel = true;
+            if (path == wanted) walk.Cancel();
         };
-        walk.RunSearch();
+        EXPECT_EQ(walk.Run(dir.Str()), DuplicateSearch::Outcome::Stopped);
         ASSERT_EQ(walk.Entries().size(), c.walked.size()) << c.cancelAt;
-        EXPECT_EQ(cancelling.rows.size(), c.walked.size()) << c.cancelAt;
-        EXPECT_EQ(walk.m_fileCount.load(), static_cast<int32_t>(c.walked.size())) << c.cancelAt;
-        EXPECT_EQ(walk.m_byteCount.load(), c.bytes) << c.cancelAt;
+        EXPECT_EQ(walk.rows.size(), c.walked.size()) << c.cancelAt;
+        EXPECT_EQ(walk.fileCount.load(), static_cast<int32_t>(c.walked.size())) << c.cancelAt;
+        EXPECT_EQ(walk.byteCount.load(), c.bytes) << c.cancelAt;
         EXPECT_EQ(walk.Entries().back().fileName,
                   c.walked.back().substr(c.walked.back().rfind('/') + 1));
     }
@@ -223,12 +212,14 @@ TEST_P(FolderWalkTest, FolderThatCannotBeListed) {
     Write("s/c", "2");
     Write("s/deeper/d", "3");
     Write("t/e", "4");
-    host.onRow = [&](const FileEntry& e) {
+    search.onRow = [&](const Row& e) {
         if (e.fileName == "a") std::filesystem::remove_all(dir.Path() / "s");
     };
     Run(dir.Str());
     EXPECT_EQ(Walked(), (std::vector<std::string>{"a", "t/e"}));
     ExpectCounters(2, 2);
+    ASSERT_EQ(search.skipped.size(), 1u);
+    EXPECT_EQ(search.skipped[0].first, dir.Str() + kSep + "s" + kSep);
 }
 
 #ifdef _WIN32
@@ -329,8 +320,8 @@ TEST_P(FolderWalkTest, LinkLoopEndsAtOnce) {
     ASSERT_TRUE(links.Make(dir.Path() / "s", dir.Path() / "t" / "loop"));
     ASSERT_TRUE(links.Make(dir.Path() / "t", dir.Path() / "s" / "to-t"));
     // Round the loops the walk would record thousands of rows: stop it well before.
-    host.onRow = [&](const FileEntry&) {
-        if (host.rows.size() > 20) search.m_cancel = true;
+    search.onRow = [&](const Row&) {
+        if (search.rows.size() > 20) search.Cancel();
     };
     Run(dir.Str());
     std::vector<std::string> walked = Walked();
@@ -374,21 +365,19 @@ TEST_P(FolderWalkTest, LinksToFoldersAreWalkedOnlyWhenAsked) {
         SCOPED_TRACE(testing::Message() << "follow " << c.followLinks << ", root " << c.linkToRoot);
         TempDir tree;
         MakeLinkedTree(tree, c.linkToRoot);
-        RecordingHost linked;
-        DuplicateSearch walk(linked);
-        walk.m_threads = GetParam();
-        walk.m_followLinks = c.followLinks;
-        linked.folder = tree.Str();
+        SearchHarness walk;
+        walk.request.threads = GetParam();
+        walk.request.followLinks = c.followLinks;
         // A row through the link to the root means the walk left the tree: stop it there.
-        linked.onRow = [&](const FileEntry& e) {
-            if (e.folder.find("/to-root/") != std::string::npos) walk.m_cancel = true;
+        walk.onRow = [&](const Row& e) {
+            if (e.folder.find("/to-root/") != std::string::npos) walk.Cancel();
         };
-        walk.RunSearch();
+        walk.Run(tree.Str());
         std::vector<std::string> walked;
-        for (const FileEntry& e : walk.Entries())
+        for (const Row& e : walk.Entries())
             walked.push_back((e.folder + e.fileName).substr(tree.Str().size() + 1));
         EXPECT_EQ(walked, c.walked);
-        EXPECT_EQ(walk.m_fileCount.load(), static_cast<int32_t>(c.walked.size()));
+        EXPECT_EQ(walk.fileCount.load(), static_cast<int32_t>(c.walked.size()));
     }
 }
 
@@ -402,15 +391,13 @@ TEST_P(FolderWalkTest, FollowedLinkLoopEnds) {
         tree.Write("s/t/c", "2");
         std::filesystem::create_directory_symlink(tree.Path() / target,
                                                   tree.Path() / "s" / "t" / "loop");
-        RecordingHost loopHost;
-        DuplicateSearch walk(loopHost);
-        walk.m_threads = GetParam();
-        walk.m_followLinks = true;
-        loopHost.folder = tree.Str();
-        walk.RunSearch();
+        SearchHarness walk;
+        walk.request.threads = GetParam();
+        walk.request.followLinks = true;
+        walk.Run(tree.Str());
         ASSERT_EQ(walk.Entries().size(), 2u) << target;
         EXPECT_EQ(walk.Entries()[1].folder, tree.Str() + "/s/t/") << target;
-        EXPECT_EQ(walk.m_fileCount.load(), 2) << target;
+        EXPECT_EQ(walk.fileCount.load(), 2) << target;
     }
 }
 
@@ -454,19 +441,17 @@ TEST_P(FolderWalkTest, PseudoFileSystemsBelowTheFolderAreSkipped) {
     } unmount{mounted};
     if (mounted.empty()) GTEST_SKIP() << "mounting is refused here";
     // Stops a walk that went in at its first file: some of these files never end.
-    host.onRow = [&](const FileEntry& e) {
+    search.onRow = [&](const Row& e) {
         if (e.folder.compare(0, dir.Str().size() + 7, dir.Str() + "/tmpfs/") != 0 &&
             e.folder != dir.Str() + "/")
-            search.m_cancel = true;
+            search.Cancel();
     };
     Run(dir.Str());
     EXPECT_EQ(Walked(), expected);
 
     // Named itself, such a folder is walked as asked.
     if (std::find(mounted.begin(), mounted.end(), dir.Str() + "/proc") == mounted.end()) return;
-    search.ClearResults();
-    host.rows.clear();
-    host.onRow = nullptr;
+    search.onRow = nullptr;
     Run(dir.Str() + "/proc/self/fdinfo");
     EXPECT_FALSE(search.Entries().empty());
 }
@@ -501,13 +486,66 @@ TEST_P(FolderWalkTest, SpecialFilesAndDanglingLinks) {
     const Expected expected[] = {{0, false, 5}, {-1, true, -1}, {-1, true, -1},
                                  {-1, true, 0}, {-1, true, 0},  {0, false, 5}};
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const FileEntry& e = search.Entries()[i];
+        const Row& e = search.Entries()[i];
         EXPECT_EQ(e.groupId, expected[i].group) << e.fileName;
         EXPECT_EQ(e.hash == "Error", expected[i].failed) << e.fileName;
         EXPECT_EQ(e.size, expected[i].size) << e.fileName;
     }
     // The two unreadable sizes count as files but add no bytes.
     ExpectCounters(6, 10);
+}
+
+// A folder swapped for a link out of the tree between its parent's listing and its own is
+// not walked: its files are not listed, the rest of the tree is, and the folder is told.
+TEST_P(FolderWalkTest, FolderSwappedForALinkIsNotWalked) {
+    if (GetParam() != 1) GTEST_SKIP() << "the walk runs ahead of the rows";
+    TempDir outside;
+    outside.Write("secret1", "s1");
+    outside.Write("deeper/secret2", "s2");
+    Write("a", "1");
+    Write("z/f", "2");
+    Write("zz/g", "3");
+    search.onRow = [&](const Row& e) {
+        if (e.fileName != "a") return;
+        std::filesystem::rename(dir.Path() / "z", dir.Path() / "z.old");
+        std::filesystem::create_directory_symlink(outside.Path(), dir.Path() / "z");
+    };
+    Run(dir.Str());
+    EXPECT_EQ(Walked(), (std::vector<std::string>{"a", "zz/g"}));
+    ASSERT_EQ(search.skipped.size(), 1u);
+    EXPECT_EQ(search.skipped[0].first, dir.Str() + "/z/");
+    EXPECT_EQ(search.skipped[0].second, SystemError::kReplaced);
+}
+
+// The file in hand grows or shrinks the whole time it is read: read once more, it changed
+// again, so its row says it failed rather than pair a digest with a size of other bytes.
+TEST_P(FolderWalkTest, FileChangingWhileReadFails) {
+    Write("a", "1");
+    const std::string moving = Write("moving", std::string(8 << 20, 'm'));
+    Write("z", "2");
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(moving.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        for (long round = 0; !done.load(); ++round) {
+            // Grows and shrinks by turns, so its size and times change all the time.
+            std::fseek(f, 0, SEEK_END);
+            std::fputs("more", f);
+            std::fflush(f);
+            if (round % 64 == 63) ::ftruncate(::fileno(f), 8 << 20);
+        }
+        std::fclose(f);
+    });
+    Run(dir.Str());
+    done = true;
+    writer.join();
+    ASSERT_EQ(Walked(), (std::vector<std::string>{"a", "moving", "z"}));
+    const Row& row = search.Entries()[1];
+    EXPECT_EQ(row.hash, "Error");
+    EXPECT_EQ(row.groupId, -1);
+    EXPECT_EQ(row.size, -1);
+    EXPECT_EQ(search.changed, std::vector<std::string>{moving});
+    EXPECT_EQ(search.Entries()[2].groupId, 2);
 }
 
 TEST_P(FolderWalkTest, NamesComeBackByteForByte) {
@@ -522,9 +560,9 @@ TEST_P(FolderWalkTest, NamesComeBackByteForByte) {
     expected.push_back(oddFolder + "/inner");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Walked(), expected);
-    for (const FileEntry& e : search.Entries()) {
+    for (const Row& e : search.Entries()) {
         // Each file holds its own name.
-        EXPECT_EQ(e.hash, RecordingHost::Md5(e.fileName)) << e.fileName;
+        EXPECT_EQ(e.hash, SearchHarness::Md5(e.fileName)) << e.fileName;
         EXPECT_EQ(e.size, static_cast<int64_t>(e.fileName.size())) << e.fileName;
         if (e.fileName == "inner") {
             EXPECT_EQ(e.folder, dir.Str() + "/" + oddFolder + "/");
@@ -546,15 +584,13 @@ TEST(FolderWalkSizes, SparseFileOver4GiBWithSeveralThreads) {
     const int64_t size = (int64_t{4} << 30) + 3;
     std::filesystem::resize_file(sparse, static_cast<std::uintmax_t>(size));
     dir.Write("small", "x");
-    RecordingHost host;
-    DuplicateSearch search(host);
-    search.m_threads = 2;
-    host.folder = dir.Str();
-    search.RunSearch();
+    SearchHarness search;
+    search.request.threads = 2;
+    search.Run(dir.Str());
     ASSERT_EQ(search.Entries().size(), 2u);
     EXPECT_EQ(search.Entries()[0].fileName, "small");
     EXPECT_EQ(search.Entries()[1].fileName, "sparse");
     EXPECT_EQ(search.Entries()[1].size, size);
     EXPECT_EQ(search.Entries()[1].groupId, 1);
-    EXPECT_EQ(search.m_byteCount.load(), size + 1);
+    EXPECT_EQ(search.byteCount.load(), size + 1);
 }

@@ -8,7 +8,7 @@
 
 #include "DuplicateSearch.h"
 #include "PathInfo.h"
-#include "RecordingHost.h"
+#include "SearchHarness.h"
 #include "TempDir.h"
 
 #ifdef _WIN32
@@ -100,29 +100,26 @@ TEST(SearchInvariants, HoldAfterEveryRecordedFile) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TempDir dir;
         RandomTree tree(dir, seed);
-        RecordingHost host;
-        DuplicateSearch search(host);
-        host.folder = dir.Str();
+        SearchHarness search;
         int failures = 0;
-        host.onRow = [&](const FileEntry& e) {
-            EXPECT_EQ(&e, &search.Entries().back());
+        search.onRow = [&](const Row& e) {
+            EXPECT_EQ(e, RowOf(search.store.Entry(search.store.Count() - 1)));
             for (const testing::AssertionResult& ok :
-                 {RecordingHost::Consistent(search),
-                  RecordingHost::Counted(search, search.Entries().size() - 1)}) {
+                 {SearchHarness::Consistent(search.store), search.Counted(search.store.Count())}) {
                 if (!ok && failures++ < 3) ADD_FAILURE() << ok.message();
             }
         };
-        search.RunSearch();
+        search.Run(dir.Str());
         EXPECT_EQ(failures, 0);
-        EXPECT_TRUE(RecordingHost::Consistent(search));
-        EXPECT_TRUE(RecordingHost::Counted(search, search.Entries().size()));
+        EXPECT_TRUE(SearchHarness::Consistent(search.store));
+        EXPECT_TRUE(search.Counted(search.Entries().size()));
 
         // Every file once; groups as the contents say.
-        const std::vector<FileEntry>& entries = search.Entries();
+        const std::vector<Row>& entries = search.Entries();
         ASSERT_EQ(entries.size(), tree.Files().size());
         std::map<std::string, int32_t> firstWithContent;
         for (size_t i = 0; i < entries.size(); ++i) {
-            const FileEntry& e = entries[i];
+            const Row& e = entries[i];
             const auto it = tree.Files().find(e.folder + e.fileName);
             ASSERT_NE(it, tree.Files().end()) << e.folder + e.fileName;
             const std::string& content = it->second;
@@ -134,9 +131,9 @@ TEST(SearchInvariants, HoldAfterEveryRecordedFile) {
             const int32_t first =
                 firstWithContent.emplace(content, static_cast<int32_t>(i)).first->second;
             EXPECT_EQ(e.groupId, first) << it->first;
-            EXPECT_EQ(e.hash, RecordingHost::Md5(content)) << it->first;
+            EXPECT_EQ(e.hash, SearchHarness::Md5(content)) << it->first;
             EXPECT_EQ(e.size, static_cast<int64_t>(content.size())) << it->first;
         }
-        EXPECT_EQ(search.Index().Size(), firstWithContent.size());
+        EXPECT_EQ(search.store.Index().Size(), firstWithContent.size());
     }
 }

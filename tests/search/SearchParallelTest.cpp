@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "DuplicateSearch.h"
+#include "FolderReader.h"
 #include "HashPipeline.h"
 #include "PathInfo.h"
-#include "RecordingHost.h"
 #include "ResultsExport.h"
+#include "SearchHarness.h"
+#include "StoreRows.h"
 #include "TempDir.h"
 
 #ifndef _WIN32
@@ -52,32 +54,30 @@ void MakeAwkwardTree(const TempDir& dir) {
 }
 
 struct Outcome {
-    std::vector<FileEntry> entries;
-    std::vector<FileEntry> rows;
+    std::vector<Row> entries;
+    std::vector<Row> rows;
     int32_t files = 0;
     int64_t bytes = 0;
     std::string exported;
 };
 
 Outcome Search(const std::string& folder, unsigned threads,
-               const std::function<void(DuplicateSearch&, const FileEntry&)>& onRow = {}) {
-    RecordingHost host;
-    DuplicateSearch search(host);
-    search.m_threads = threads;
-    host.folder = folder;
-    if (onRow) host.onRow = [&](const FileEntry& e) { onRow(search, e); };
-    search.RunSearch();
+               const std::function<void(SearchHarness&, const Row&)>& onRow = {}) {
+    SearchHarness search;
+    search.request.threads = threads;
+    if (onRow) search.onRow = [&](const Row& e) { onRow(search, e); };
+    search.Run(folder);
     Outcome out;
     out.entries = search.Entries();
-    out.rows = host.rows;
-    out.files = search.m_fileCount.load();
-    out.bytes = search.m_byteCount.load();
-    WriteExportLines(search.Entries(), [&out](const std::string& line) {
+    out.rows = search.rows;
+    out.files = search.fileCount.load();
+    out.bytes = search.byteCount.load();
+    WriteExportLines(StoreRows(search.store), [&out](const std::string& line) {
         out.exported += line + "\r\n";
         return true;
     });
-    EXPECT_TRUE(RecordingHost::Consistent(search));
-    EXPECT_TRUE(RecordingHost::Counted(search, out.entries.size()));
+    EXPECT_TRUE(SearchHarness::Consistent(search.store));
+    EXPECT_TRUE(search.Counted(out.entries.size()));
     return out;
 }
 
@@ -86,8 +86,8 @@ void ExpectSame(const Outcome& threaded, const Outcome& alone) {
     ASSERT_EQ(threaded.entries.size(), alone.entries.size());
     ASSERT_EQ(threaded.rows.size(), alone.rows.size());
     for (size_t i = 0; i < alone.entries.size(); ++i) {
-        const FileEntry& t = threaded.entries[i];
-        const FileEntry& a = alone.entries[i];
+        const Row& t = threaded.entries[i];
+        const Row& a = alone.entries[i];
         EXPECT_EQ(t.folder + t.fileName, a.folder + a.fileName) << i;
         EXPECT_EQ(t.groupId, a.groupId) << i;
         EXPECT_EQ(t.size, a.size) << i;
@@ -120,8 +120,8 @@ TEST(SearchParallel, CancelFromTheRowSinkEndsAtThatRow) {
     for (size_t at : {size_t{1}, size_t{2}, size_t{41}, size_t{60}, last}) {
         SCOPED_TRACE(at);
         size_t seen = 0;
-        const Outcome cut = Search(dir.Str(), 4, [&](DuplicateSearch& search, const FileEntry&) {
-            if (++seen == at) search.m_cancel = true;
+        const Outcome cut = Search(dir.Str(), 4, [&](SearchHarness& search, const Row&) {
+            if (++seen == at) search.Cancel();
         });
         ASSERT_EQ(cut.entries.size(), at);
         EXPECT_EQ(cut.rows.size(), at);
@@ -130,7 +130,7 @@ TEST(SearchParallel, CancelFromTheRowSinkEndsAtThatRow) {
         prefix.entries.resize(at);
         prefix.rows.resize(at);
         int64_t bytes = 0;
-        for (const FileEntry& e : prefix.entries) bytes += e.size > 0 ? e.size : 0;
+        for (const Row& e : prefix.entries) bytes += e.size > 0 ? e.size : 0;
         EXPECT_EQ(cut.bytes, bytes);
         for (size_t i = 0; i < at; ++i) {
             EXPECT_EQ(cut.entries[i].fileName, whole.entries[i].fileName);
@@ -139,36 +139,29 @@ TEST(SearchParallel, CancelFromTheRowSinkEndsAtThatRow) {
     }
 }
 
-// A flag raised from another thread while a large file is in hand: that file is finished
-// and recorded, the small files hashed ahead of it are dropped.
-TEST(SearchParallel, CancelWhileALargeFileIsInHand) {
+// A stop asked from another thread while a large file is in hand: that file is given up at
+// its next block, and so are the small files hashed ahead of it; nothing after the last row.
+TEST(SearchParallel, StopWhileALargeFileIsInHand) {
     TempDir dir;
     dir.Write("a", "first");
-    // Long enough to hash that the flag goes up while it is in hand.
-    dir.Write("b", std::string(32 << 20, 'x'));
+    // Far too long to hash before the stop lands (read as zeros, taking no disk).
+    const std::string large = dir.Write("b", "");
+    std::filesystem::resize_file(large, std::uintmax_t{1} << 30);
     for (int i = 0; i < 50; ++i) dir.Write("c" + std::to_string(i), "small");
-    RecordingHost host;
-    DuplicateSearch search(host);
-    search.m_threads = 2;
-    host.folder = dir.Str();
+    SearchHarness search;
+    search.request.threads = 2;
     std::atomic<bool> firstRow{false};
-    host.onRow = [&](const FileEntry&) { firstRow = true; };
+    search.onRow = [&](const Row&) { firstRow = true; };
     std::thread canceller([&] {
         while (!firstRow.load()) std::this_thread::yield();
-        search.m_cancel = true;
+        search.Cancel();
     });
-    search.RunSearch();
+    EXPECT_EQ(search.Run(dir.Str()), DuplicateSearch::Outcome::Stopped);
     canceller.join();
-    // The row of "a" raised the flag or "b" was in hand when it went up.
-    ASSERT_GE(search.Entries().size(), 1u);
-    ASSERT_LE(search.Entries().size(), 2u);
+    ASSERT_EQ(search.Entries().size(), 1u);
     EXPECT_EQ(search.Entries()[0].fileName, "a");
-    if (search.Entries().size() == 2) {
-        EXPECT_EQ(search.Entries()[1].fileName, "b");
-        EXPECT_EQ(search.Entries()[1].size, 32 << 20);
-    }
-    EXPECT_EQ(host.rows.size(), search.Entries().size());
-    EXPECT_TRUE(RecordingHost::Counted(search, search.Entries().size()));
+    EXPECT_EQ(search.rows, search.Entries());
+    EXPECT_TRUE(search.Counted(1));
 }
 
 // While the oldest file is in a worker's hands, the others run ahead only as far as the
@@ -193,24 +186,33 @@ TEST(SearchParallel, WorkAheadStaysWithinTheLimits) {
         // each before the fifth was done.
         {{1000, 5 * kSize, 4}, 5 + (kThreads - 1) * 4},
     };
+    // The folder the files are in, as a walk would have listed it.
+    EntryStore store;
+    const std::string text = dir.Str() + kSep;
+    const uint32_t folder =
+        store.AddFolder(text, EntryStore::kNoFolder, store.AddRoot(text, false), {});
+    FolderReader reader(store);
+    FolderReader::Listing listing;
+    int error = 0;
+    ASSERT_EQ(reader.List(folder, nullptr, listing, error), FolderReader::Outcome::Listed);
+    store.SetFolderId(folder, listing.identity);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.most);
-        std::atomic<bool> cancel{false};
+        std::stop_source stop;
         std::atomic<bool> holding{false};
         std::atomic<bool> release{false};
         std::vector<std::string> names;  // only the walk's thread records
         HashPipeline pipeline(
-            kThreads, cancel, [&](HashPipeline::Job& job) { names.push_back(job.fileName); },
-            c.limits);
-        const std::string first = dir.Str() + kSep + "f100";
-        pipeline.m_beforeHash = [&](const std::string& path) {
-            if (path != first) return;
+            kThreads, store, stop.get_token(),
+            [&](HashPipeline::Job& job) { names.push_back(job.name); }, c.limits);
+        pipeline.m_beforeHash = [&](const std::string& name) {
+            if (name != "f100") return;
             holding = true;
             while (!release.load()) std::this_thread::yield();
         };
         std::thread walk([&] {
             for (int i = 0; i < kFiles; ++i)
-                if (!pipeline.Add(dir.Str() + kSep, "f" + std::to_string(100 + i))) break;
+                if (!pipeline.Add(folder, "f" + std::to_string(100 + i))) break;
             pipeline.Finish();
         });
         while (!holding.load()) std::this_thread::yield();

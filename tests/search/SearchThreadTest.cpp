@@ -1,5 +1,5 @@
-// The walk on a worker thread while another thread reads the counters and raises the
-// cancel flag, as the dialog programs do. Run under TSan in CI.
+// The search on a worker thread while another thread reads the counters and the recorded
+// entries and stops it, as the dialog programs do. Run under TSan in CI.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +8,7 @@
 
 #include "DuplicateSearch.h"
 #include "PathInfo.h"
-#include "RecordingHost.h"
+#include "SearchHarness.h"
 #include "TempDir.h"
 
 namespace {
@@ -27,13 +27,26 @@ void MakeTree(const TempDir& dir) {
     }
 }
 
-// Samples the counters until the worker ends: they only grow and always agree.
-void Watch(const DuplicateSearch& search, const std::atomic<bool>& done, int& samples) {
+// Samples the counters and reads every entry recorded so far until the worker ends: the
+// counters only grow and always agree, and a recorded entry never changes.
+void Watch(SearchHarness& search, const std::atomic<bool>& done, int& samples) {
     int32_t lastFiles = 0;
     int64_t lastBytes = 0;
+    std::vector<Row> seen;
     while (!done.load()) {
-        const int64_t bytes = search.m_byteCount.load();
-        const int32_t files = search.m_fileCount.load();
+        const int64_t bytes = search.byteCount.load();
+        const int32_t files = search.fileCount.load();
+        const size_t count = search.store.Count();
+        for (size_t i = 0; i < count; ++i) {
+            const Row row = RowOf(search.store.Entry(i));
+            if (i < seen.size()) {
+                EXPECT_EQ(row, seen[i]);
+            } else {
+                EXPECT_EQ(row.size, kFileSize);
+                EXPECT_EQ(row.hash.size(), 32u);
+                seen.push_back(row);
+            }
+        }
         // Read in that order, the file counter is never behind the bytes it covers.
         EXPECT_GE(files * kFileSize, bytes);
         EXPECT_GE(files, lastFiles);
@@ -49,17 +62,15 @@ void Watch(const DuplicateSearch& search, const std::atomic<bool>& done, int& sa
 class SearchThreads : public testing::Test {
 protected:
     TempDir dir;
-    RecordingHost host;
-    DuplicateSearch search{host};
+    SearchHarness search;
 
     // Runs the walk on a worker and `other` on a third thread while this one samples the
     // counters; returns once both have ended.
     void RunWatched(const std::function<void()>& other) {
         MakeTree(dir);
-        host.folder = dir.Str();
         std::atomic<bool> done{false};
         std::thread worker([&] {
-            search.RunSearch();
+            search.Run(dir.Str());
             done = true;
         });
         std::thread third(other);
@@ -73,33 +84,32 @@ protected:
 
 TEST_F(SearchThreads, CountersReadWhileTheWalkRuns) {
     RunWatched([] {});
-    EXPECT_EQ(search.m_fileCount.load(), kFolders * kFilesPerFolder);
-    EXPECT_EQ(search.m_byteCount.load(), kFolders * kFilesPerFolder * kFileSize);
+    EXPECT_EQ(search.fileCount.load(), kFolders * kFilesPerFolder);
+    EXPECT_EQ(search.byteCount.load(), kFolders * kFilesPerFolder * kFileSize);
     EXPECT_EQ(search.Entries().size(), static_cast<size_t>(kFolders * kFilesPerFolder));
-    EXPECT_EQ(search.Index().Size(), 7u);
+    EXPECT_EQ(search.store.Index().Size(), 7u);
 }
 
 TEST_F(SearchThreads, CancelFromAnotherThread) {
-    // The worker waits in the tenth row until the flag is up, so the cancel surely lands
-    // while that file is in hand.
+    // The worker waits in the tenth row until the stop is asked, so it surely lands there.
     std::atomic<bool> inTenthRow{false};
     std::atomic<bool> cancelled{false};
-    host.onRow = [&](const FileEntry&) {
-        if (host.rows.size() == 10) {
+    search.onRow = [&](const Row&) {
+        if (search.rows.size() == 10) {
             inTenthRow = true;
             while (!cancelled.load()) std::this_thread::yield();
         }
     };
     RunWatched([&] {
         while (!inTenthRow.load()) std::this_thread::yield();
-        search.m_cancel = true;
+        search.Cancel();
         cancelled = true;
     });
-    // The tenth file was in hand when the flag went up: it is finished, nothing after it.
-    EXPECT_EQ(search.m_fileCount.load(), 10);
-    EXPECT_EQ(search.m_byteCount.load(), 10 * kFileSize);
+    // Nothing after the tenth row.
+    EXPECT_EQ(search.fileCount.load(), 10);
+    EXPECT_EQ(search.byteCount.load(), 10 * kFileSize);
     EXPECT_EQ(search.Entries().size(), 10u);
-    EXPECT_EQ(host.rows.size(), 10u);
-    EXPECT_TRUE(RecordingHost::Consistent(search));
-    EXPECT_TRUE(RecordingHost::Counted(search, 10));
+    EXPECT_EQ(search.rows.size(), 10u);
+    EXPECT_TRUE(SearchHarness::Consistent(search.store));
+    EXPECT_TRUE(search.Counted(10));
 }

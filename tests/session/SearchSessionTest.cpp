@@ -197,6 +197,14 @@ struct Tree {
     }
 };
 
+// The session's entries, as the list reads them.
+std::vector<FileEntry> Entries(const SearchSession& session) {
+    std::vector<FileEntry> entries;
+    for (size_t i = 0; i < session.Store().Count(); ++i)
+        entries.push_back(session.Store().Entry(i));
+    return entries;
+}
+
 struct SessionTest : testing::Test {
     Gate gate;
     FakeView view{gate};
@@ -240,16 +248,14 @@ TEST_F(SessionTest, AWholeSearchStartsRunsAndEndsInTheDialogsOrder) {
     EXPECT_EQ(worker.joins, 1);
     EXPECT_EQ(view.closedWith, 0);
 
-    const auto& entries = session.Search().Entries();
+    const std::vector<FileEntry> entries = Entries(session);
     ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(session.RowCount(), 5u);
     const int32_t groups[] = {0, 1, 0, 1, 0};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(entries[i].groupId, groups[i]) << i;
-        EXPECT_EQ(entries[i].hash, groups[i] == 0 ? kMd5Abc : kMd5Xyz) << i;
-        // The list now reads the search's own entries, not copies.
-        EXPECT_EQ(&session.Rows().Row(i), &entries[i]);
+        EXPECT_EQ(entries[i].HashText(), groups[i] == 0 ? kMd5Abc : kMd5Xyz) << i;
     }
-    EXPECT_TRUE(session.Rows().ShowsEntries());
 }
 
 TEST_F(SessionTest, RefusedFolderShowsTheBoxAndChangesNothingElse) {
@@ -263,42 +269,41 @@ TEST_F(SessionTest, RefusedFolderShowsTheBoxAndChangesNothingElse) {
         session.Start();
         EXPECT_EQ(view.events, (std::vector<std::string>{"inform 103"}));
         EXPECT_EQ(worker.starts, 1);
-        EXPECT_EQ(session.Search().Entries().size(), 5u);
-        EXPECT_EQ(session.Search().m_fileCount.load(), 5);
-        EXPECT_EQ(session.Rows().Count(), 5u);
+        EXPECT_EQ(session.Store().Count(), 5u);
+        EXPECT_EQ(session.FileCount(), 5);
+        EXPECT_EQ(session.RowCount(), 5u);
         EXPECT_EQ(view.status, status);
         EXPECT_TRUE(view.buttonsEnabled);
         EXPECT_FALSE(view.timerOn);
     }
 }
 
-TEST_F(SessionTest, RowsReachTheListAsCopiesWhileTheWorkerRuns) {
+// The list reads the entries the worker has recorded while it goes on, as it learns of them.
+TEST_F(SessionTest, RowsReachTheListWhileTheWorkerRuns) {
     gate.HoldAt(1);
     session.Start();
     gate.WaitHeld();
-    // The first file is handed over; nothing is shown until the list takes it.
+    // The first file is recorded; nothing is shown until the list takes it.
     EXPECT_EQ(view.rowCount, 0u);
     EXPECT_TRUE(session.TakeRows());
     EXPECT_EQ(view.rowCount, 1u);
-    EXPECT_FALSE(session.Rows().ShowsEntries());
-    EXPECT_EQ(session.Rows().Row(0).fileName, "a.txt");
+    EXPECT_EQ(session.Store().Entry(0).fileName, "a.txt");
     EXPECT_FALSE(session.TakeRows()) << "no new rows, no change";
 
-    // The next file waits for the next notice: the counters then hold the first file.
+    // The next file waits for the next notice: the counters then hold both.
     gate.Release(2);
     gate.WaitHeld();
     session.Tick();
-    EXPECT_EQ(view.status, StringTable::FormatStatus(IDS_PROGRESS, 1, 3));
+    EXPECT_EQ(view.status, StringTable::FormatStatus(IDS_PROGRESS, 2, 6));
     EXPECT_TRUE(session.TakeRows());
     ASSERT_EQ(view.rowCount, 2u);
-    EXPECT_EQ(session.Rows().Row(1).fileName, "b.bin");
-    EXPECT_EQ(session.Rows().Row(1).groupId, 1);
+    EXPECT_EQ(session.Store().Entry(1).fileName, "b.bin");
+    EXPECT_EQ(session.Store().Entry(1).groupId, 1);
 
     gate.Release();
     view.WaitPosted(1);
     session.Done();
     EXPECT_EQ(view.rowCount, 5u);
-    EXPECT_TRUE(session.Rows().ShowsEntries());
 }
 
 TEST_F(SessionTest, StartWhileASearchRunsIsIgnored) {
@@ -314,7 +319,7 @@ TEST_F(SessionTest, StartWhileASearchRunsIsIgnored) {
     gate.Release();
     view.WaitPosted(1);
     session.Done();
-    EXPECT_EQ(session.Search().Entries().size(), 5u);
+    EXPECT_EQ(session.Store().Count(), 5u);
 }
 
 TEST_F(SessionTest, QuitAnsweredNoLetsTheSearchGoOn) {
@@ -324,17 +329,16 @@ TEST_F(SessionTest, QuitAnsweredNoLetsTheSearchGoOn) {
     view.answerYes = false;
     session.Quit();
     EXPECT_EQ(view.boxes, (std::vector<int>{IDS_CONFIRM_QUIT}));
-    EXPECT_FALSE(session.Search().m_cancel.load());
     EXPECT_EQ(view.Posted(), 0);
     gate.Release();
     view.WaitPosted(1);
     session.Done();
     EXPECT_EQ(view.boxes, (std::vector<int>{IDS_CONFIRM_QUIT, IDS_SCAN_DONE}));
     EXPECT_EQ(view.closedWith, 0);
-    EXPECT_EQ(session.Search().Entries().size(), 5u);
+    EXPECT_EQ(session.Store().Count(), 5u);
 }
 
-TEST_F(SessionTest, QuitAnsweredYesStopsTheWalkAfterTheFileInHandAndCloses) {
+TEST_F(SessionTest, QuitAnsweredYesStopsTheSearchAndCloses) {
     gate.HoldAt(1);
     session.Start();
     gate.WaitHeld();
@@ -344,15 +348,14 @@ TEST_F(SessionTest, QuitAnsweredYesStopsTheWalkAfterTheFileInHandAndCloses) {
     view.answerYes = true;
     view.ClearEvents();
     session.Quit();
-    EXPECT_TRUE(session.Search().m_cancel.load());
     // Quit posts the end; the worker posts its own once it has stopped.
     EXPECT_EQ(view.Posted(), 1);
     session.Done();
     EXPECT_EQ(view.events, (std::vector<std::string>{"ask 105", "rows 2", "ended", "timer off",
                                                      "close -1", "status 107", "buttons on"}));
     EXPECT_EQ(view.closedWith, -1);
-    // The second file was in hand at the gate: recorded, and nothing after it.
-    EXPECT_EQ(session.Search().Entries().size(), 2u);
+    // The second row was being told at the gate: nothing after it.
+    EXPECT_EQ(session.Store().Count(), 2u);
     EXPECT_EQ(view.status, Finished(2, 6));
     view.WaitPosted(2);
 }
@@ -374,13 +377,12 @@ TEST_F(SessionTest, ClosingDuringASearchCancelsAndWaitsForTheWorker) {
     gate.WaitHeld();
     view.ClearEvents();
     session.Abandon();
-    EXPECT_TRUE(session.Search().m_cancel.load());
     EXPECT_FALSE(session.Searching());
     EXPECT_EQ(worker.joins, 1);
     EXPECT_FALSE(view.timerOn);
     EXPECT_TRUE(view.boxes.empty()) << "no box on this way out";
-    EXPECT_EQ(session.Search().Entries().size(), 1u);
-    EXPECT_TRUE(session.Rows().ShowsEntries());
+    EXPECT_EQ(session.Store().Count(), 1u);
+    EXPECT_EQ(session.RowCount(), 1u);
 }
 
 TEST_F(SessionTest, ClosingWithoutASearchStopsTheTimerOnly) {
@@ -412,11 +414,11 @@ TEST_F(SessionTest, WorkerThatCannotStartLeavesTheDialogUsable) {
               (std::vector<std::string>{"rows reset 0", "timer on", "buttons off", "running",
                                         "ended", "timer off", "buttons on"}));
     EXPECT_FALSE(session.Searching());
-    EXPECT_TRUE(session.Rows().ShowsEntries());
+    EXPECT_EQ(session.RowCount(), 0u);
     // The next start runs.
     worker.refuse = false;
     SearchToTheEnd();
-    EXPECT_EQ(session.Search().Entries().size(), 5u);
+    EXPECT_EQ(session.Store().Count(), 5u);
 }
 
 TEST_F(SessionTest, SecondSearchStartsFromNothing) {
@@ -425,7 +427,7 @@ TEST_F(SessionTest, SecondSearchStartsFromNothing) {
     view.ClearEvents();
     SearchToTheEnd();
     EXPECT_EQ(view.events.front(), "rows reset 0");
-    const auto& entries = session.Search().Entries();
+    const std::vector<FileEntry> entries = Entries(session);
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[0].groupId, 0);
     EXPECT_EQ(entries[5].groupId, 1);
@@ -433,28 +435,53 @@ TEST_F(SessionTest, SecondSearchStartsFromNothing) {
     EXPECT_EQ(view.rowCount, 6u);
 }
 
-TEST_F(SessionTest, TheWorkerFreesTheLastResultsNotTheDialogsThread) {
-    // With a few hundred thousand entries, freeing them at the press of "Chercher !" held the
-    // user-interface thread up for 50 to 110 ms.
+// A start lets the list go of the last rows before they go, then runs the new search.
+TEST_F(SessionTest, StartDropsTheLastResultsBeforeTheWorkerRuns) {
     SearchToTheEnd();
     worker.deferred = true;
+    view.ClearEvents();
     session.Start();
-    EXPECT_EQ(session.Search().Entries().size(), 5u) << "untouched until the worker runs";
-    EXPECT_EQ(session.Rows().Count(), 0u);
-    EXPECT_EQ(view.rowCount, 0u);
+    EXPECT_EQ(view.events.front(), "rows reset 0");
+    EXPECT_EQ(session.Store().Count(), 0u);
+    EXPECT_EQ(session.RowCount(), 0u);
     const int posted = view.Posted();
     worker.RunDeferred();
     view.WaitPosted(posted + 1);
     session.Done();
-    EXPECT_EQ(session.Search().Entries().size(), 5u);
+    EXPECT_EQ(session.Store().Count(), 5u);
     EXPECT_EQ(view.status, Finished(5, 15));
     EXPECT_EQ(view.rowCount, 5u);
 
-    // A start that gets no worker still drops the last results.
+    // A start that gets no worker drops the last results too.
     worker.refuse = true;
     session.Start();
-    EXPECT_TRUE(session.Search().Entries().empty());
-    EXPECT_EQ(session.Rows().Count(), 0u);
+    EXPECT_EQ(session.Store().Count(), 0u);
+    EXPECT_EQ(session.RowCount(), 0u);
+}
+
+// Memory runs out part-way: the rows recorded so far stay in the list, and the box says the
+// search was stopped for want of memory instead of that it ended.
+TEST_F(SessionTest, RunningOutOfMemoryKeepsTheRowsAndSaysSo) {
+    // Long names fill the store's texts fast: past a few hundred of them, no room is left.
+    for (int i = 0; i < 3000; ++i)
+        tree.dir.Write("many" + std::to_string(i) + std::string(170, 'n'), std::to_string(i));
+    session.SetMemoryLimit(1100 * 1024);
+    SearchToTheEnd();
+    EXPECT_EQ(view.boxes, (std::vector<int>{IDS_OUT_OF_MEMORY}));
+    const size_t kept = session.Store().Count();
+    EXPECT_GT(kept, 100u);
+    EXPECT_LT(kept, 3005u);
+    EXPECT_EQ(session.RowCount(), kept);
+    EXPECT_EQ(view.rowCount, kept);
+    EXPECT_EQ(session.FileCount(), static_cast<int32_t>(kept));
+    EXPECT_EQ(view.status.find(std::to_string(kept)) != std::string::npos, true);
+    for (size_t i = 0; i < kept; ++i) ASSERT_FALSE(session.Store().Entry(i).fileName.empty());
+    // The next search, with room, finds everything.
+    session.SetMemoryLimit(MemoryBudget::kUnlimited);
+    view.ClearEvents();
+    SearchToTheEnd();
+    EXPECT_EQ(view.boxes, (std::vector<int>{IDS_SCAN_DONE}));
+    EXPECT_EQ(session.Store().Count(), 3005u);
 }
 
 TEST_F(SessionTest, ExportTellsHowItWent) {
@@ -464,8 +491,7 @@ TEST_F(SessionTest, ExportTellsHowItWent) {
     session.Export(good);
     EXPECT_EQ(view.boxes, (std::vector<int>{IDS_EXPORT_DONE}));
     std::string expected = std::string(kExportHeader) + "\r\n";
-    for (const FileEntry& entry : session.Search().Entries())
-        expected += ExportLine(entry) + "\r\n";
+    for (const FileEntry& entry : Entries(session)) expected += ExportLine(entry) + "\r\n";
     std::string written;
     {
         std::FILE* in = std::fopen(good.c_str(), "rb");

@@ -104,7 +104,7 @@ void DialogDriver::Run() {
     CPairvexDlg* dialog = high != nullptr ? new (high) CPairvexDlg : new CPairvexDlg;
     m_dialogObject = dialog;
     m_result = dialog->DoModal();
-    m_entriesAtClose = dialog->Search().Entries().size();
+    m_entriesAtClose = dialog->Session().Store().Count();
     m_workerRunningAtClose = dialog->WorkerRunning();
     if (high != nullptr) {
         dialog->~CPairvexDlg();

@@ -20,7 +20,7 @@ std::wstring ResourceString(UINT id) {
 }  // namespace
 
 TEST(Resources, StringTableEqualsTheSharedTable) {
-    for (int id = IDS_ABOUTBOX; id <= IDS_EXPORT_ERROR; ++id) {
+    for (int id = IDS_ABOUTBOX; id <= IDS_OUT_OF_MEMORY; ++id) {
         SCOPED_TRACE(id);
         const std::string shared = StringTable::Load(id);
         ASSERT_FALSE(shared.empty());
@@ -28,7 +28,7 @@ TEST(Resources, StringTableEqualsTheSharedTable) {
         EXPECT_EQ(ResourceString(static_cast<UINT>(id)), Wide(shared));
     }
     EXPECT_TRUE(ResourceString(IDS_ABOUTBOX - 1).empty());
-    EXPECT_TRUE(ResourceString(IDS_EXPORT_ERROR + 1).empty());
+    EXPECT_TRUE(ResourceString(IDS_OUT_OF_MEMORY + 1).empty());
 }
 
 TEST(Resources, VersionBlockIsTheBuildsVersion) {

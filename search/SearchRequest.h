@@ -1,0 +1,23 @@
+// What a search is asked to do: the folders to walk, in order, and how.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SearchRoot {
+    std::string folder;
+    bool reference = false;  // a folder whose files are kept: marked in the results
+};
+
+struct SearchRequest {
+    // Walked in this order as one search. A folder given twice, or inside another given
+    // folder, is walked once.
+    std::vector<SearchRoot> roots;
+    // Hashing threads: 0, as many as the machine has; 1, the walk's own thread alone.
+    // Whatever the number, rows, group ids and counters come out as with one.
+    unsigned threads = 0;
+    // Whether the POSIX walk enters symbolic links to folders (a loop still ends where it
+    // closes). Off, such a link contributes nothing. The Windows walk enters them always,
+    // as the system lists them as folders.
+    bool followLinks = false;
+};

@@ -129,6 +129,28 @@ bool CxtFileIO::Read(void* buffer, uint32_t size, uint32_t& got) {
     return true;
 }
 
+bool CxtFileIO::ReadAt(int64_t offset, void* buffer, uint32_t size, uint32_t& got) {
+    got = 0;
+    if (m_handle == kNoFile) {
+        m_status = CXT_E_NOT_OPEN;
+        return false;
+    }
+    // A short answer is the end only when nothing more comes: read on until it does.
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (got < size) {
+        uint32_t part = 0;
+        const uint32_t error = SystemReadAt(m_handle, offset + got, out + got, size - got, part);
+        if (error != 0) {
+            m_status = SystemStatus(error) | CXT_E_READ;
+            return false;
+        }
+        if (part == 0) break;
+        got += part;
+    }
+    m_status = 0;
+    return true;
+}
+
 bool CxtFileIO::ReadView(const unsigned char*& data, uint32_t size, uint32_t& got) {
     got = 0;
     data = nullptr;

@@ -33,6 +33,9 @@ public:
     bool Seek(int64_t offset, int32_t origin);
     // Virtual so that tests can stand in a file whose reads fail part-way.
     virtual bool Read(void* buffer, uint32_t size, uint32_t& got);
+    // Reads up to size bytes at a position of the file, without the read-ahead and without
+    // moving the position Read goes on from; got < size only at the end of the file.
+    bool ReadAt(int64_t offset, void* buffer, uint32_t size, uint32_t& got);
     // As Read, without the copy: data points at the next got bytes (at most size) inside the
     // object's own block, valid until the next call on the object.
     virtual bool ReadView(const unsigned char*& data, uint32_t size, uint32_t& got);
@@ -78,6 +81,8 @@ protected:
     virtual uint32_t SystemClose(Handle handle);
     static uint32_t SystemSeek(Handle handle, int64_t offset, int32_t origin);
     static uint32_t SystemRead(Handle handle, void* buffer, uint32_t size, uint32_t& got);
+    static uint32_t SystemReadAt(Handle handle, int64_t offset, void* buffer, uint32_t size,
+                                 uint32_t& got);
 
 private:
     // One read from the system at the file's position; answers 0 bytes without asking once

@@ -16,6 +16,7 @@ void FillStamp(const struct stat& st, FileStamp& stamp) {
     stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     stamp.links = static_cast<uint32_t>(st.st_nlink);
+    stamp.regular = S_ISREG(st.st_mode);
 }
 }  // namespace
 
@@ -75,6 +76,17 @@ uint32_t CxtFileIO::SystemSeek(Handle handle, int64_t offset, int32_t origin) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (::lseek(static_cast<int>(handle), static_cast<off_t>(offset), kWhence[origin]) < 0)
         return static_cast<uint32_t>(errno);
+    return 0;
+}
+
+uint32_t CxtFileIO::SystemReadAt(Handle handle, int64_t offset, void* buffer, uint32_t size,
+                                 uint32_t& got) {
+    ssize_t n;
+    do {
+        n = ::pread(static_cast<int>(handle), buffer, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return static_cast<uint32_t>(errno);
+    got = static_cast<uint32_t>(n);
     return 0;
 }
 

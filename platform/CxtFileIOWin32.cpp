@@ -77,6 +77,24 @@ uint32_t CxtFileIO::SystemSeek(Handle handle, int64_t offset, int32_t origin) {
     return 0;
 }
 
+uint32_t CxtFileIO::SystemReadAt(Handle handle, int64_t offset, void* buffer, uint32_t size,
+                                 uint32_t& got) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(AsHandle(handle), buffer, size, &n, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) {
+            got = 0;
+            return 0;
+        }
+        return error != 0 ? error : ERROR_READ_FAULT;
+    }
+    got = n;
+    return 0;
+}
+
 uint32_t CxtFileIO::SystemRead(Handle handle, void* buffer, uint32_t size, uint32_t& got) {
     DWORD n = 0;
     if (!ReadFile(AsHandle(handle), buffer, size, &n, nullptr)) {

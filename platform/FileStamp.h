@@ -11,6 +11,7 @@ struct FileStamp {
     int64_t mtimeNs = 0;  // last write, nanoseconds since 1970
     int64_t ctimeNs = 0;  // last change of content or attributes (inode change), likewise
     uint32_t links = 0;   // names the file has
+    bool regular = true;  // a regular file (not a folder, device, FIFO or socket)
 
     // The same file with the same length and times.
     bool SameContentAs(const FileStamp& other) const {

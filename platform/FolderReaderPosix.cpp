@@ -339,5 +339,6 @@ bool FolderReader::Stat(uint32_t folder, std::string_view name, FileStamp& stamp
     stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     stamp.links = static_cast<uint32_t>(st.st_nlink);
+    stamp.regular = S_ISREG(st.st_mode);
     return true;
 }

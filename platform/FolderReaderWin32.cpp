@@ -102,5 +102,6 @@ bool FolderReader::Stat(uint32_t folder, std::string_view name, FileStamp& stamp
     };
     stamp.mtimeNs = ns(data.ftLastWriteTime);
     stamp.ctimeNs = stamp.mtimeNs;
+    stamp.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "FolderReader.h"
 #include "HashPipeline.h"
 #include "PathInfo.h"
+#include "StagedSearch.h"
 
 namespace {
 struct IdentityHash {
@@ -48,6 +49,7 @@ private:
         size_t next = 0;
     };
 
+    void WalkRoots(const std::vector<std::string>& texts);
     void WalkRoot(uint32_t root, const std::string& text);
     // Lists a folder into a new frame; false when it contributes nothing.
     bool Enter(uint32_t folder, const FolderReader::Item* asListed);
@@ -61,6 +63,7 @@ private:
     std::stop_token m_stop;
     FolderReader m_reader;
     HashPipeline* m_pipeline = nullptr;
+    StagedSearch* m_staged = nullptr;
     std::vector<Frame> m_frames;
     // With several folders given: every folder walked so far, so that none is walked twice.
     std::unordered_set<FolderIdentity, IdentityHash> m_walked;
@@ -79,6 +82,15 @@ DuplicateSearch::Outcome Walk::Run() {
     unsigned threads =
         m_request.threads != 0 ? m_request.threads : std::thread::hardware_concurrency();
     threads = std::clamp(threads, 1u, 64u);
+    if (m_request.duplicatesOnly) {
+        StagedSearch staged(m_store, m_observer, m_stop, threads);
+        m_staged = &staged;
+        WalkRoots(texts);
+        m_staged = nullptr;
+        m_reader.CloseAll();
+        const bool finished = !m_stop.stop_requested() && staged.Finish();
+        return finished ? DuplicateSearch::Outcome::Done : DuplicateSearch::Outcome::Stopped;
+    }
     std::optional<HashPipeline> pipeline;
     if (threads > 1) {
         try {
@@ -89,6 +101,20 @@ DuplicateSearch::Outcome Walk::Run() {
             // No thread to be had: the walk hashes on its own.
         }
     }
+    WalkRoots(texts);
+    if (m_pipeline != nullptr) {
+        m_pipeline->Finish();
+        const bool outOfMemory = m_pipeline->OutOfMemory();
+        m_pipeline = nullptr;
+        pipeline.reset();
+        if (outOfMemory) return DuplicateSearch::Outcome::OutOfMemory;
+    }
+    m_reader.CloseAll();
+    return m_stop.stop_requested() ? DuplicateSearch::Outcome::Stopped
+                                   : DuplicateSearch::Outcome::Done;
+}
+
+void Walk::WalkRoots(const std::vector<std::string>& texts) {
     for (size_t i = 0; i < texts.size() && !m_ended; ++i) {
         if (m_stop.stop_requested()) break;
         const std::string& text = texts[i];
@@ -104,16 +130,6 @@ DuplicateSearch::Outcome Walk::Run() {
         const uint32_t root = m_store.AddRoot(text, m_request.roots[i].reference);
         WalkRoot(root, text);
     }
-    if (m_pipeline != nullptr) {
-        m_pipeline->Finish();
-        const bool outOfMemory = m_pipeline->OutOfMemory();
-        m_pipeline = nullptr;
-        pipeline.reset();
-        if (outOfMemory) return DuplicateSearch::Outcome::OutOfMemory;
-    }
-    m_reader.CloseAll();
-    return m_stop.stop_requested() ? DuplicateSearch::Outcome::Stopped
-                                   : DuplicateSearch::Outcome::Done;
 }
 
 void Walk::WalkRoot(uint32_t root, const std::string& text) {
@@ -166,6 +182,10 @@ bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed) {
 }
 
 bool Walk::File(uint32_t folder, std::string name) {
+    if (m_staged != nullptr) {
+        m_staged->Add(m_reader, folder, name);
+        return true;
+    }
     if (m_pipeline != nullptr) {
         if (!m_pipeline->Add(folder, std::move(name))) m_ended = true;
         return !m_ended;

@@ -86,6 +86,26 @@ void EntryStore::SetResult(size_t position, int64_t size, const unsigned char* d
     record.groupId = kUngrouped;
 }
 
+void EntryStore::CopyResult(size_t to, size_t from) {
+    const Record& source = m_records[from];
+    Record& target = m_records[to];
+    target.size = source.size;
+    std::memcpy(target.digest, source.digest, sizeof target.digest);
+    target.groupId = source.groupId >= 0 ? kUngrouped : source.groupId;
+}
+
+void EntryStore::NoteIdentity(size_t position, uint64_t device, uint64_t inode) {
+    Record& record = m_records[position];
+    std::memcpy(record.digest, &device, 8);
+    std::memcpy(record.digest + 8, &inode, 8);
+}
+
+void EntryStore::NotedIdentity(size_t position, uint64_t& device, uint64_t& inode) const {
+    const Record& record = m_records[position];
+    std::memcpy(&device, record.digest, 8);
+    std::memcpy(&inode, record.digest + 8, 8);
+}
+
 void EntryStore::AssignGroups(size_t from) {
     for (size_t i = from; i < m_records.Size(); ++i) {
         Record& record = m_records[i];

@@ -51,8 +51,16 @@ public:
     size_t AddUnread(uint32_t folder, std::string_view name, int64_t size);
     // The outcome of reading an unread file (digest nullptr: failed).
     void SetResult(size_t position, int64_t size, const unsigned char* digest);
+    // Gives an entry the outcome another one read (another path to the same file).
+    void CopyResult(size_t to, size_t from);
+    // Which file an unread entry is (device and inode, links followed), noted by the walk in
+    // the place its digest will take: no memory of its own. Read back until SetResult.
+    void NoteIdentity(size_t position, uint64_t device, uint64_t inode);
+    void NotedIdentity(size_t position, uint64_t& device, uint64_t& inode) const;
     // Gives every file read since `from` its group, in position order.
     void AssignGroups(size_t from);
+    // Every file added so far, published or not (the writer's count).
+    size_t Added() const { return m_records.Size(); }
     // Makes every file added so far visible to readers.
     void Publish() { m_published.store(m_records.Size(), std::memory_order_release); }
     // Gives everything back. No reader may be looking.

@@ -17,6 +17,17 @@ public:
         (void)folder;
         (void)error;
     }
+    // A search that reads only what can be a duplicate: how far its reading stage has come
+    // (stage 1, the start of each file that shares its size with another; stage 2, whole
+    // files that still may be duplicates). Told as files are done.
+    struct Reading {
+        int stage = 0;
+        uint64_t filesDone = 0;
+        uint64_t files = 0;
+        uint64_t bytesDone = 0;
+        uint64_t bytes = 0;
+    };
+    virtual void Read(const Reading& reading) { (void)reading; }
     // A file that changed while it was read, and again when read once more: it is recorded
     // as failed.
     virtual void FileChanged(std::string_view folder, std::string_view name) {

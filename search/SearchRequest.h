@@ -20,4 +20,8 @@ struct SearchRequest {
     // closes). Off, such a link contributes nothing. The Windows walk enters them always,
     // as the system lists them as folders.
     bool followLinks = false;
+    // Only the files that have a duplicate matter (the duplicates report): the search reads
+    // only what can be one, in stages that each drop the files left alone, and records the
+    // others unread. Every digest it gives is still that of the whole file.
+    bool duplicatesOnly = false;
 };

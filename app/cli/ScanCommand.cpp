@@ -27,18 +27,24 @@ class ScanObserver : public SearchObserver {
 public:
     ScanObserver(const EntryStore& store, std::atomic<int32_t>& files, std::atomic<int64_t>& bytes,
                  const CancelOnInterrupt& interrupt, std::stop_source stop,
-                 const std::function<void(const FileEntry&)>& onRow)
+                 const std::function<void(const FileEntry&)>& onRow,
+                 const std::function<void(const Reading&)>& onRead)
         : m_store(store),
           m_files(files),
           m_bytes(bytes),
           m_interrupt(interrupt),
           m_stop(std::move(stop)),
-          m_onRow(onRow) {}
+          m_onRow(onRow),
+          m_onRead(onRead) {}
 
     void Recorded(size_t count, int64_t bytes) override {
         if (m_onRow) m_onRow(m_store.Entry(count - 1));
         m_files = static_cast<int32_t>(count);
         m_bytes = bytes;
+        if (m_interrupt.Raised()) m_stop.request_stop();
+    }
+    void Read(const Reading& reading) override {
+        if (m_onRead) m_onRead(reading);
         if (m_interrupt.Raised()) m_stop.request_stop();
     }
 
@@ -49,6 +55,7 @@ private:
     const CancelOnInterrupt& m_interrupt;
     std::stop_source m_stop;
     const std::function<void(const FileEntry&)>& m_onRow;
+    const std::function<void(const Reading&)>& m_onRead;
 };
 }  // namespace
 
@@ -63,6 +70,7 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     for (const std::string& folder : m_folders) request.roots.push_back(SearchRoot{folder, false});
     request.threads = m_threads;
     request.followLinks = m_followLinks;
+    request.duplicatesOnly = m_duplicates;
     m_fileCount = 0;
     m_byteCount = 0;
 
@@ -71,7 +79,8 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     {
         // Kept until the search ends: an interrupt stops the walk, never the writing.
         CancelOnInterrupt interrupt(stop);
-        ScanObserver observer(m_store, m_fileCount, m_byteCount, interrupt, stop, m_onRow);
+        ScanObserver observer(m_store, m_fileCount, m_byteCount, interrupt, stop, m_onRow,
+                              m_onRead);
         std::optional<StatusLine> progress;
         const auto status = [this](int id) {
             return StringTable::FormatStatus(id, m_fileCount, m_byteCount);

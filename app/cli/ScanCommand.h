@@ -13,6 +13,7 @@
 #include "ExportRow.h"
 #include "FileEntry.h"
 #include "MemoryBudget.h"
+#include "SearchObserver.h"
 
 class ScanCommand {
 public:
@@ -26,6 +27,9 @@ public:
     size_t m_memoryLimit = MemoryBudget::kUnlimited;
     // Run for every recorded file, on the search's thread (a seam for tests).
     std::function<void(const FileEntry&)> m_onRow;
+    // Run as a duplicates search's reading goes on, on the search's thread (a seam for
+    // tests).
+    std::function<void(const SearchObserver::Reading&)> m_onRead;
 
     // The exit status: 0 done, 1 refused folder, failed export or memory run out, 130
     // interrupted.

@@ -6,12 +6,17 @@
 
 #include "CliTestUtil.h"
 #include "PathInfo.h"
+#include "ScanCommand.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #endif
 
 namespace {
@@ -185,6 +190,50 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
          {{"p" + s + "x", "dup"}, {"q" + s + "x", "dup"}, {"r" + s + "s" + s + "x", "dup"}},
          {},
          "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 6 octets"},
+        // What the stages of a duplicates search look at, each one fooled in turn.
+        {"equal sizes, other contents",
+         {{"a", "abcd"},
+          {"b", "abce"},
+          {"c", "abcd"},
+          {"d", std::string(70000, 'x')},
+          {"e", std::string(69999, 'x') + "y"}},
+         {},
+         "1 - Fichiers : 2 - Doublons : 1 - Espace lib\xc3\xa9rable : 4 octets"},
+        {"equal first blocks, other ends",
+         {{"a", std::string(200000, 'h') + "1"},
+          {"b", std::string(200000, 'h') + "2"},
+          {"c", std::string(200000, 'h') + "1"}},
+         {},
+         "1 - Fichiers : 2 - Doublons : 1 -"},
+        {"equal first and last blocks, another middle",
+         {{"a", std::string(100000, 'h') + "1" + std::string(100000, 't')},
+          {"b", std::string(100000, 'h') + "2" + std::string(100000, 't')},
+          {"c", std::string(100000, 'h') + "2" + std::string(100000, 't')}},
+         {},
+         "1 - Fichiers : 2 - Doublons : 1 -"},
+        {"many empty files",
+         [] {
+             std::vector<std::pair<std::string, std::string>> files;
+             for (int i = 0; i < 300; ++i) files.emplace_back("e" + std::to_string(i), "");
+             files.emplace_back("full", "x");
+             return files;
+         }(),
+         {},
+         "1 - Fichiers : 300 - Doublons : 299 - Espace lib\xc3\xa9rable : 0 octet"},
+        // A file of its size alone, and a larger one whose size only it has.
+        {"unique sizes beside groups",
+         {{"a", "12"}, {"b", "12"}, {"c", "123"}, {"d", std::string(100000, 'd')}},
+         {},
+         "1 - Fichiers : 2 - Doublons : 1 -"},
+#ifndef _WIN32
+        {"odd names",
+         {{"tab\there", "odd"},
+          {"line\nbreak", "odd"},
+          {"back\\slash", "odd"},
+          {"\xff\xfe", "odd"}},
+         {},
+         "1 - Fichiers : 4 - Doublons : 3 - Espace lib\xc3\xa9rable : 9 octets"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +249,135 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
             << dup.err;
     }
 }
+
+#ifndef _WIN32
+// Paths to one file (hard links, a symbolic link) are one file read once, and listed each
+// with its digest: they are a group of their own even when no other file has their size.
+TEST(ScanDuplicatesTest, PathsToOneFileAreAGroup) {
+    TempDir tree;
+    const std::string a = tree.Write("a", "only one of these");
+    ASSERT_EQ(::link(a.c_str(), (tree.Path() / "hard").c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), (tree.Path() / "soft").c_str()), 0);
+    tree.Write("big", std::string(100000, 'b'));
+    ASSERT_EQ(::link((tree.Path() / "big").c_str(), (tree.Path() / "big-hard").c_str()), 0);
+    tree.Write("other", "of another size");
+    const CliResult full = RunCli({"scan", "-q", tree.Str()});
+    const CliResult dup = RunCli({"scan", "-d", tree.Str()});
+    EXPECT_EQ(dup.out, FilteredByGroupSize(full.out));
+    EXPECT_NE(dup.out.find("\tsoft\t17\t"), std::string::npos);
+    // Removing a link frees nothing.
+    EXPECT_EQ(LastLine(dup.err),
+              "Groupes de doublons : 2 - Fichiers : 5 - Doublons : 3 - Espace lib\xc3\xa9rable : "
+              "0 octet");
+}
+
+namespace {
+// Bytes this process has read so far (read and pread calls alike).
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+}  // namespace
+
+// A file whose size no other file has is never read, nor are the middles of files whose
+// ends already tell them apart: a search of two sparse files of 4 GiB reads kilobytes.
+TEST(ScanDuplicatesTest, ReadsOnlyWhatCanBeADuplicate) {
+    TempDir tree;
+    const auto sparse = [&](const std::string& name, int64_t size, const char* end) {
+        const std::string path = tree.Write(name, "");
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+        if (end != nullptr) {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(size - 1);
+            f.write(end, 1);
+        }
+    };
+    const int64_t big = (int64_t{4} << 30) + 3;
+    sparse("unique", big + 100, nullptr);
+    sparse("ends-a", big, "a");
+    sparse("ends-b", big, "b");
+    tree.Write("small1", "dup");
+    tree.Write("small2", "dup");
+    const uint64_t before = BytesRead();
+    const CliResult dup = RunCli({"scan", "-q", "-d", tree.Str()});
+    const uint64_t read = BytesRead() - before;
+    EXPECT_EQ(dup.status, 0);
+    EXPECT_NE(dup.out.find("\tsmall2\t3\t"), std::string::npos);
+    EXPECT_EQ(dup.out.find("ends-"), std::string::npos);
+    EXPECT_LT(read, uint64_t{1} << 20) << "bytes read";
+}
+
+// A sparse file over 4 GiB and its copy: read whole once each, listed with the full size
+// and the digest of every byte (4 GiB and 3 bytes of zeros).
+TEST(ScanDuplicatesTest, CopiesOver4GiB) {
+#ifdef PAIRVEX_SANITIZED
+    GTEST_SKIP() << "reads 8 GiB: the optimised build's run covers it";
+#endif
+    TempDir tree;
+    const int64_t big = (int64_t{4} << 30) + 3;
+    for (const char* name : {"copy1", "copy2"}) {
+        const std::string path = tree.Write(name, "");
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(big));
+    }
+    const CliResult dup = RunCli({"scan", "-q", "-d", tree.Str()});
+    const std::string digest = "4ca27e0aa2e7592739ca3de160d1c3a6";  // md5sum's answer
+    const std::string root = tree.Str() + kSep;
+    EXPECT_EQ(dup.out, kHeader + "0\t" + root + "\tcopy1\t4294967299\t" + digest + "\r\n" + "0\t" +
+                           root + "\tcopy2\t4294967299\t" + digest + "\r\n");
+}
+
+// Each reading stage stopped (Ctrl-C) part-way: exit 130, and what is written is an export
+// of whole lines; a file that fails to read inside a size group is no duplicate.
+TEST(ScanDuplicatesTest, InterruptOrFailureInEachStage) {
+    TempDir tree;
+    for (int i = 0; i < 40; ++i) {
+        tree.Write("s" + std::to_string(i), "small" + std::to_string(i % 10));
+        tree.Write("b" + std::to_string(i), std::string(100000, 'b') + std::to_string(i % 10));
+    }
+    for (int stage : {1, 2}) {
+        SCOPED_TRACE(stage);
+        TempDir dir;
+        CaughtStream out(dir, "out");
+        CaughtStream err(dir, "err");
+        ScanCommand scan;
+        scan.m_folders = {tree.Str()};
+        scan.m_quiet = true;
+        scan.m_duplicates = true;
+        scan.m_onRead = [&](const SearchObserver::Reading& reading) {
+            if (reading.stage == stage && reading.filesDone == 3) ::raise(SIGINT);
+        };
+        EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), 130);
+        const std::string text = out.Text();
+        ASSERT_EQ(text.compare(0, kHeader.size(), kHeader), 0);
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(text, FilteredByGroupSize(text)) << "groups of two or more, whole lines";
+    }
+    // A file removed between the walk and its reading: it fails, and is in no group.
+    TempDir dir;
+    CaughtStream out(dir, "out");
+    CaughtStream err(dir, "err");
+    ScanCommand scan;
+    scan.m_folders = {tree.Str()};
+    scan.m_quiet = true;
+    scan.m_duplicates = true;
+    bool removed = false;
+    scan.m_onRead = [&](const SearchObserver::Reading&) {
+        if (!removed) std::filesystem::remove(tree.Path() / "b3");
+        if (!removed) std::filesystem::remove(tree.Path() / "s7");
+        removed = true;
+    };
+    EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), 0);
+    const std::string text = out.Text();
+    EXPECT_EQ(text.find("\tb3\t"), std::string::npos);
+    EXPECT_EQ(text.find("\ts7\t"), std::string::npos);
+    EXPECT_NE(text.find("\tb13\t"), std::string::npos);
+    EXPECT_NE(text.find("\ts17\t"), std::string::npos);
+}
+#endif
 
 TEST(ScanDuplicatesTest, FailedExportStillSumsUpAndFails) {
     TempDir tree;

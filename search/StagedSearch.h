@@ -1,0 +1,75 @@
+// The search for the duplicates report: it reads only what can be a duplicate. The walk
+// records every file unread with its size (and notes which file it is); then, each stage
+// dropping the files left alone:
+//   - sizes: a size no other file has cannot be a duplicate; paths to one file (hard
+//     links, symbolic links) count once;
+//   - the start and the end of each larger file: a file whose first and last blocks no
+//     other file of its size has cannot be a duplicate;
+//   - whole files: the MD5 digest of every byte, as the full list gives it.
+// Group ids are then given in walk order, so the duplicates come out as the full list
+// filtered to groups of two or more. Reads within a stage go in the order of the files on
+// their device (inode numbers), which a disk reads faster than walk order.
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "EntryStore.h"
+#include "SearchObserver.h"
+
+class FolderReader;
+
+class StagedSearch {
+public:
+    // Files at most this long are read whole at once: reading their start costs as much.
+    static constexpr int64_t kWholeAtOnce = 64 * 1024;
+    // The block read at each end of a larger file.
+    static constexpr uint32_t kEndBlock = 4096;
+
+    StagedSearch(EntryStore& store, SearchObserver& observer, std::stop_token stop,
+                 unsigned threads);
+
+    // The walk met a file: records it unread with its size, or failed when it is no regular
+    // file or cannot be looked at.
+    void Add(FolderReader& reader, uint32_t folder, std::string_view name);
+    // After the walk: reads what can be a duplicate and gives the groups. False when stopped
+    // on the way (the files read whole by then have their groups).
+    bool Finish();
+
+private:
+    // One file that may have a duplicate, reached by one path or more (its first in walk
+    // order stands for them all).
+    struct Candidate {
+        int64_t size;
+        uint64_t device;
+        uint64_t inode;
+        uint32_t position;  // the first path's
+        uint32_t paths;     // how many paths lead to it
+        bool failed = false;
+        unsigned char ends[16] = {};  // a digest of its first and last blocks
+    };
+
+    // The files of the sizes two paths share, each once, the other paths to a file noted in
+    // m_followers.
+    std::vector<Candidate> SharedSizes();
+    // Reads the ends of the candidates that need it; false when stopped.
+    bool ReadEnds(std::vector<Candidate>& candidates);
+    // Keeps the candidates that another shares its size and ends with, or that several
+    // paths lead to.
+    static void KeepShared(std::vector<Candidate>& candidates);
+    // Reads the candidates whole; false when stopped.
+    bool ReadWhole(std::vector<Candidate>& candidates);
+    // Gives a candidate's outcome to the other paths to it.
+    void Spread(const Candidate& candidate);
+    void Tell(int stage, uint64_t filesDone, uint64_t files, uint64_t bytesDone, uint64_t bytes);
+
+    EntryStore& m_store;
+    SearchObserver& m_observer;
+    std::stop_token m_stop;
+    unsigned m_threads;
+    int64_t m_bytes = 0;  // sizes of every file recorded, for the counters
+    // (path, first path) for every path to a candidate but its first, ordered by first.
+    std::vector<std::pair<uint32_t, uint32_t>> m_followers;
+};

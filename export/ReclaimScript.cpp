@@ -239,13 +239,13 @@ std::string Head(const std::vector<ReclaimGroup>& groups,
     head += Comment("Bytes to free:   ", std::to_string(bytes));
     head +=
         "#\n"
-        "# Files may have changed since the search, so before each file it acts on, the script\n"
-        "# checks again that this file and the one kept are regular files (no symbolic links,\n"
-        "# no folders) of one size whose every byte is equal (cmp)";
-    if (action == ReclaimAction::HardLink) head += ",\n# on one device,";
+        "# Files may have changed since the search. Before each file it acts on, the script\n"
+        "# checks again that this file and the one kept\n"
+        "#   - are regular files (no symbolic links, no folders) and not already one file,\n";
+    if (action == ReclaimAction::HardLink) head += "#   - are on one device,\n";
     head +=
-        " and not already one\n"
-        "# file. A file that fails a check is skipped, with a message on stderr.\n";
+        "#   - have one size and are equal in every byte (cmp -s).\n"
+        "# A file that fails a check is skipped, with a message on stderr.\n";
     if (action == ReclaimAction::Remove) {
         head +=
             "# A file that passed them is removed with rm -f. Symbolic links elsewhere that\n"

@@ -135,6 +135,38 @@ TEST(ReclaimScriptTest, ShownNamesStayOnOneLineAndInOrder) {
     for (const auto& c : cases) EXPECT_EQ(ReclaimScript::Shown(c.bytes), c.shown) << c.bytes;
 }
 
+std::string WholeScript(const std::vector<ReclaimGroup>& groups, ReclaimAction action,
+                        KeepRule keep, const ReclaimScript::Origin& origin) {
+    std::string whole;
+    EXPECT_TRUE(ReclaimScript::Write(groups, action, keep, origin, [&](std::string_view piece) {
+        whole += piece;
+        return true;
+    }));
+    return whole;
+}
+
+TEST(ReclaimScriptTest, HeadTellsOriginActionRuleAndTotals) {
+    const std::vector<ReclaimGroup> groups = {{"d1", {F("/a", 1, 1), F("/b", 1, 2)}},
+                                              {"d2", {F("/c", 1, 3), F("/d", 1, 4), F("/e", 1, 5)}},
+                                              {"d3", {F("/l1", 1, 6, true), F("/l2", 1, 6, true)}}};
+    const ReclaimScript::Origin origin{
+        "2025-12-13 05:40\nnext", {"/photos", "/odd\nfolder"}, {"/archive"}};
+    const std::string script =
+        WholeScript(groups, ReclaimAction::HardLink, KeepRule::Newest, origin);
+    const std::string head = script.substr(0, script.find("\nset -eu\n") + 1);
+    for (const char* line :
+         {"# Made:            2025-12-13 05:40\\nnext\n", "# Folders:         \"/photos\"\n",
+          "#                  \"/odd\\nfolder\"\n", "# Reference:       \"/archive\"\n",
+          "# Action:          hardlink: ", "# Keep:            newest: ",
+          "# Groups:          3, 2 of them with something to do\n", "# Files to act on: 3\n",
+          "# Bytes to free:   30\n"})
+        EXPECT_NE(head.find(line), std::string::npos) << line << head;
+    // Every line before the code is a comment: no name may end one early.
+    size_t start = head.find('\n') + 1;
+    for (size_t end; (end = head.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_TRUE(end == start || head[start] == '#') << head.substr(start, end - start);
+}
+
 TEST(ReclaimScriptTest, WriteStopsAtTheFirstRefusedPiece) {
     const std::vector<ReclaimGroup> groups = {{"d1", {F("/a", 1, 1), F("/b", 1, 2)}},
                                               {"d2", {F("/c", 1, 3), F("/d", 1, 4)}}};
@@ -548,6 +580,31 @@ TEST_P(ActionTest, FilesChangedSinceTheSearchAreSkipped) {
     EXPECT_EQ(ReadBytes(root + "orphan"), "content of orphan");
     EXPECT_EQ(ReadBytes(root + "folder/inside"), "content of folder");
     EXPECT_EQ(TemporaryNames(tree.Str()), std::vector<std::string>{});
+}
+
+// Space comes back only with a file's last name: a duplicate with another name outside its
+// group is acted on, but frees nothing, and that other name keeps the content.
+TEST_P(ActionTest, AFileWithANameElsewhereFreesNothing) {
+    const auto [action, shell] = GetParam();
+    const TempDir tree, work;
+    const std::string kept = tree.Write("kept", "twelve bytes"),
+                      dup = tree.Write("dup", "twelve bytes");
+    const std::string other = tree.Write("single", "other"),
+                      otherDup = tree.Write("single-dup", "other");
+    fs::create_hard_link(dup, tree.Str() + "/elsewhere");
+    const std::string script = WriteScript(
+        {{"d", {Scanned(kept), Scanned(dup)}}, {"e", {Scanned(other), Scanned(otherDup)}}}, action,
+        KeepRule::First, work.Str() + "/dedupe.sh");
+
+    const ScriptRun run = RunScript(shell, script, {"--apply"}, work.Str());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(ReclaimScript::Shown(dup) + " (0 bytes)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(ReclaimScript::Shown(otherDup) + " (5 bytes)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(", 0 skipped, 5 bytes freed\n"), std::string::npos) << run.out;
+    ExpectActedOn(action, dup, kept, "twelve bytes");
+    EXPECT_EQ(ReadBytes(tree.Str() + "/elsewhere"), "twelve bytes");
 }
 
 const std::vector<std::string> kHostileNames = {

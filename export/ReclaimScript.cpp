@@ -1,5 +1,9 @@
 #include "ReclaimScript.h"
 
+#include <map>
+#include <unordered_set>
+#include <utility>
+
 namespace {
 using Role = ReclaimScript::Role;
 
@@ -500,13 +504,18 @@ ReclaimScript::Plan ReclaimScript::PlanGroup(const ReclaimGroup& group, KeepRule
     Plan plan;
     plan.roles.assign(files.size(), Role::Act);
 
-    // Roles a file has whatever is kept.
+    // Roles a file has whatever is kept, and how many paths of the group each file has
+    // (a group may hold many thousands of empty files: no pairwise comparisons).
     bool referenceFile = false;
+    std::unordered_set<std::string_view> paths;
+    std::map<std::pair<uint64_t, uint64_t>, int> pathsOfFile;
     for (size_t i = 0; i < files.size(); ++i) {
         const ReclaimFile& file = files[i];
-        for (size_t j = 0; j < i && plan.roles[i] == Role::Act; ++j)
-            if (files[j].path == file.path) plan.roles[i] = Role::Repeated;
-        if (plan.roles[i] != Role::Act) continue;
+        if (!paths.insert(file.path).second) {
+            plan.roles[i] = Role::Repeated;
+            continue;
+        }
+        ++pathsOfFile[{file.device, file.inode}];
         if (file.path.empty() || file.path.front() != '/')
             plan.roles[i] = Role::NotAbsolute;
         else if (file.isSymlink)
@@ -532,17 +541,12 @@ ReclaimScript::Plan ReclaimScript::PlanGroup(const ReclaimGroup& group, KeepRule
             plan.roles[i] = Role::Reference;
         } else if (SameFile(file, kept)) {
             plan.roles[i] = Role::SameFile;
+        } else if (pathsOfFile[{file.device, file.inode}] > 1) {
+            // Another path of the group is this file (a hard link) or points to it (a
+            // symbolic link): removing it would leave that link dangling, and one name of
+            // several frees no space.
+            plan.roles[i] = Role::LinkedTo;
         } else {
-            // Removing or replacing a file that another path of the group is, or points to,
-            // would change what that path holds without the script ever looking at it.
-            for (size_t j = 0; j < files.size(); ++j) {
-                if (j == i || plan.roles[j] == Role::Repeated || !SameFile(files[j], file))
-                    continue;
-                plan.roles[i] = Role::LinkedTo;
-                break;
-            }
-        }
-        if (plan.roles[i] == Role::Act) {
             ++plan.actions;
             plan.freedBytes += file.size;
         }

@@ -83,8 +83,8 @@ bool WriteFullList(const ExportRows& rows, const std::function<bool(std::string_
         const ExportRow head = rows.Row(first);
         if (!IsFirst(head, first)) continue;
         if (!write(Line(head))) return false;
-        for (Index i = next[first]; i != kNone; i = next[i])
-            if (!write(Line(rows.Row(i)))) return false;
+        for (Index i = next[first]; i != kNone; i = next[static_cast<size_t>(i)])
+            if (!write(Line(rows.Row(static_cast<size_t>(i))))) return false;
         if (!write("\n")) return false;
     }
     return true;

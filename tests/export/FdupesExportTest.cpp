@@ -108,6 +108,7 @@ TEST(FdupesExportTest, IdsThatNameNoFirstRowGroupNothing) {
     EXPECT_EQ(Text(full, false), "/d/a\n/d/a2\n/d/a3\n\n");
 }
 
+#ifndef _WIN32
 // One file per group of the same content, in name order; group ids as the search gives
 // them (the position of the first file with the same content).
 std::vector<TestRow> TreeRows(const fs::path& root) {
@@ -144,6 +145,8 @@ void MakeTree(const TempDir& dir) {
     dir.Write("sub/deep/caf\xc3\xa9, \"quoted\"", "x1");
     dir.Write("sub/deep/other", "world!");
 }
+
+#endif
 
 // What the real programs print for the tree is what the export writes for the same
 // groups: the same groups, each the same lines and separators, fdupes's text byte for byte

@@ -100,7 +100,13 @@ TEST(GlobPatternTest, MatchesWholeTexts) {
         {"\\*", "a", false},
         {"\\?", "?", true},
         {"\\[x]", "[x]", true},
+#ifdef _WIN32
+        // A Windows path's backslash is its separator, read as '/'; no name holds one.
+        {"\\\\", "\\", false},
+        {"a/b", "a\\b", true},
+#else
         {"\\\\", "\\", true},
+#endif
         {"a\\b", "ab", true},
         {"sub/*", "sub/a", true},
         {"sub/*", "sub/deep/a", true},

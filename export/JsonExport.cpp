@@ -1,13 +1,13 @@
 #include "JsonExport.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "CxtHash.h"
 
 namespace {
-// Members keep the order they are added in, so every row reads the same way.
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 constexpr size_t kDigestBytes = 16;
 
@@ -49,83 +49,129 @@ bool ValidUtf8(std::string_view text) {
     return true;
 }
 
+// RFC 4648 base64, with padding.
 std::string Base64(std::string_view bytes) {
     static const char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto byte = [bytes](size_t k) -> uint32_t {
+        return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+    };
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned long triple =
-            (static_cast<unsigned long>(static_cast<unsigned char>(bytes[i])) << 16) |
-            (static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
-            static_cast<unsigned char>(bytes[i + 2]);
-        text += kDigits[(triple >> 18) & 63];
-        text += kDigits[(triple >> 12) & 63];
-        text += kDigits[(triple >> 6) & 63];
-        text += kDigits[triple & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned long triple = static_cast<unsigned long>(static_cast<unsigned char>(bytes[i]))
-                               << 16;
-        if (rest == 2)
-            triple |= static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        text += kDigits[(triple >> 18) & 63];
-        text += kDigits[(triple >> 12) & 63];
-        text += rest == 2 ? kDigits[(triple >> 6) & 63] : '=';
-        text += '=';
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t triple = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        const size_t present = bytes.size() - i;
+        text += kDigits[triple >> 18 & 63];
+        text += kDigits[triple >> 12 & 63];
+        text += present > 1 ? kDigits[triple >> 6 & 63] : '=';
+        text += present > 2 ? kDigits[triple & 63] : '=';
     }
     return text;
 }
 
-// A name member, with its exact bytes beside it where they are not UTF-8.
-void AddName(Json& object, const std::string& key, std::string_view bytes) {
-    object[key] = std::string(bytes);
-    if (!ValidUtf8(bytes)) object[key + "_base64"] = Base64(bytes);
+// text as a JSON string. UTF-8 is written as it is, with the escapes JSON requires; text
+// that is not UTF-8 goes through the JSON library, which shows each invalid byte as U+FFFD.
+void AddString(std::string& out, std::string_view text, bool utf8) {
+    if (!utf8) {
+        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
 }
 
-Json Digest(const ExportRow& row) {
-    if (row.digest == nullptr) return nullptr;
-    return CxtHash::DigestText(row.digest, kDigestBytes);
-}
-
-Json Id(const ExportRow& row) {
-    if (row.groupId < 0 || row.digest == nullptr) return nullptr;
-    return row.groupId;
-}
-
-Json Size(const ExportRow& row) {
-    if (row.size < 0) return nullptr;
-    return row.size;
+// The member "key":"text", and "key_base64":"..." with the exact bytes beside it where they
+// are not UTF-8.
+void AddName(std::string& out, const char* key, std::string_view bytes) {
+    const bool utf8 = ValidUtf8(bytes);
+    out += '"';
+    out += key;
+    out += "\":";
+    AddString(out, bytes, utf8);
+    if (utf8) return;
+    out += ",\"";
+    out += key;
+    out += "_base64\":\"";
+    out += Base64(bytes);
+    out += '"';
 }
 
 // Where the file is: its folder, its name and the two joined.
-void AddPlace(Json& object, const ExportRow& row) {
-    AddName(object, "folder", row.folder);
-    AddName(object, "name", row.fileName);
+void AddPlace(std::string& out, const ExportRow& row) {
+    AddName(out, "folder", row.folder);
+    out += ',';
+    AddName(out, "name", row.fileName);
+    out += ',';
     std::string path(row.folder);
     path += row.fileName;
-    AddName(object, "path", path);
+    AddName(out, "path", path);
 }
 
-std::string Text(const Json& value) {
-    // An invalid byte becomes U+FFFD: the "_base64" member beside the text keeps the bytes.
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// What a file shares with its group; null for what is not known.
+void AddId(std::string& out, const ExportRow& row) {
+    out += "\"id\":";
+    out += row.groupId < 0 || row.digest == nullptr ? "null" : std::to_string(row.groupId);
+}
+
+void AddSize(std::string& out, const ExportRow& row) {
+    out += "\"size\":";
+    out += row.size < 0 ? "null" : std::to_string(row.size);
+}
+
+void AddDigest(std::string& out, const ExportRow& row) {
+    out += "\"digest\":";
+    if (row.digest == nullptr) {
+        out += "null";
+        return;
+    }
+    out += '"';
+    out += CxtHash::DigestText(row.digest, kDigestBytes);
+    out += '"';
+}
+
+void AddReference(std::string& out, const ExportRow& row) {
+    out += row.reference ? "\"reference\":true" : "\"reference\":false";
 }
 
 bool WriteFiles(const ExportRows& rows, const std::function<bool(std::string_view)>& write) {
     if (!write("{\"files\":[")) return false;
     const size_t count = rows.Count();
+    std::string piece;
     for (size_t i = 0; i < count; ++i) {
         const ExportRow row = rows.Row(i);
-        Json object = Json::object();
-        object["id"] = Id(row);
-        AddPlace(object, row);
-        object["size"] = Size(row);
-        object["digest"] = Digest(row);
-        object["reference"] = row.reference;
-        if (!write((i == 0 ? "\n" : ",\n") + Text(object))) return false;
+        piece = i == 0 ? "\n{" : ",\n{";
+        AddId(piece, row);
+        piece += ',';
+        AddPlace(piece, row);
+        piece += ',';
+        AddSize(piece, row);
+        piece += ',';
+        AddDigest(piece, row);
+        piece += ',';
+        AddReference(piece, row);
+        piece += '}';
+        if (!write(piece)) return false;
     }
     return write(count == 0 ? "]}\n" : "\n]}\n");
 }
@@ -136,32 +182,29 @@ bool WriteGroups(const ExportRows& rows, const std::function<bool(std::string_vi
     bool open = false;  // a group's file list is open
     bool grouped = false;
     int32_t groupId = -1;
+    std::string piece;
     for (size_t i = 0; i < count; ++i) {
         const ExportRow row = rows.Row(i);
         // A row without a digest has nothing in common with its neighbours.
         const bool sameGroup = open && grouped && row.digest != nullptr && row.groupId == groupId;
-        std::string piece;
         if (!sameGroup) {
-            if (open) piece += "]},";
-            piece += '\n';
-            Json head = Json::object();
-            head["id"] = Id(row);
-            head["digest"] = Digest(row);
-            head["size"] = Size(row);
-            std::string headText = Text(head);
-            headText.pop_back();  // the closing brace: the file list follows
-            piece += headText;
-            piece += ",\"files\":[\n";
+            piece = open ? "]},\n{" : "\n{";
+            AddId(piece, row);
+            piece += ',';
+            AddDigest(piece, row);
+            piece += ',';
+            AddSize(piece, row);
+            piece += ",\"files\":[\n{";
             open = true;
             grouped = row.digest != nullptr;
             groupId = row.groupId;
         } else {
-            piece += ",\n";
+            piece = ",\n{";
         }
-        Json file = Json::object();
-        AddPlace(file, row);
-        file["reference"] = row.reference;
-        piece += Text(file);
+        AddPlace(piece, row);
+        piece += ',';
+        AddReference(piece, row);
+        piece += '}';
         if (!write(piece)) return false;
     }
     return write(open ? "]}\n]}\n" : "]}\n");

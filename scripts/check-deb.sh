@@ -43,7 +43,9 @@ version=$(dpkg-deb -f "$deb" Version)
 latest=$(zcat "$root/$doc/changelog.gz" | head -n 1)
 [[ $latest == "pairvex ($version) "* ]] || fail "the changelog's latest entry is not $version: $latest"
 gzip -lv "$root/$doc/changelog.gz" >/dev/null
-licence=$(sed -n '/^License: Expat$/,$p' "$root/$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+# The stand-alone licence paragraph: "License: Expat" after a blank line, then its text.
+licence=$(awk 'on; /^License: Expat$/ && last == "" { on = 1 } { last = $0 }' "$root/$doc/copyright" |
+          sed 's/^ //; s/^\.$//')
 [[ $licence == "$(sed -n '/^Permission/,$p' LICENSE)" ]] || fail "$doc/copyright does not hold LICENSE's text"
 
 # Debian's checks. Lintian fails on any error or warning; its informational tags are shown.
@@ -58,24 +60,32 @@ appstreamcli validate --no-net "$root/$metainfo" >/dev/null || {
 for page in "${man_pages[@]}"; do
     warnings=$(MANWIDTH=80 man --warnings -l "$root/$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "man warns on $page: $warnings"
-    # Every option the program's help lists is in its page.
 done
-for command in "pairvex-cli scan" "pairvex-cli hash" "pairvex"; do
+# Every option that the programs' help and every subcommand's help list is in their page.
+commands=(pairvex pairvex-cli)
+while read -r sub; do
+    commands+=("pairvex-cli $sub")
+done < <("$root/usr/bin/pairvex-cli" --help | awk '/^Subcommands:/ { on = 1; next }
+                                                   on && /^[^ ]/ { on = 0 }
+                                                   on && /^  [a-z]/ { print $1 }')
+((${#commands[@]} > 2)) || fail "pairvex-cli --help lists no subcommands"
+for command in "${commands[@]}"; do
     page=$root/usr/share/man/man1/${command%% *}.1.gz
     # shellcheck disable=SC2086  # the command's words
     for option in $("$root"/usr/bin/$command --help | grep -oE '^ +(-[a-z], ?)?--[a-z-]+' | grep -oE -- '--[a-z-]+$'); do
-        MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q -- "$option" || fail "$page lacks $command's $option"
+        [[ $(MANWIDTH=200 man -l "$page" 2>/dev/null) == *"$option"* ]] || fail "$page lacks $command's $option"
     done
 done
 
 # Hardening: read-only relocations bound at start, a position-independent executable and
 # the stack protector.
+# (Each listing is read whole first: grep -q ending a pipe early fails it under pipefail.)
 for program in pairvex pairvex-cli; do
     exe=$root/usr/bin/$program
-    readelf -lW "$exe" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
-    readelf -dW "$exe" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "$program is not bound at start"
-    readelf -hW "$exe" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
-    readelf --dyn-syms -W "$exe" | grep -q __stack_chk_fail || fail "$program has no stack protector"
+    [[ $(readelf -lW "$exe") == *GNU_RELRO* ]] || fail "$program has no read-only relocations"
+    [[ $(readelf -dW "$exe") =~ BIND_NOW|FLAGS_1.*NOW ]] || fail "$program is not bound at start"
+    [[ $(readelf -hW "$exe") =~ Type:\ +DYN ]] || fail "$program is not position-independent"
+    [[ $(readelf --dyn-syms -W "$exe") == *__stack_chk_fail* ]] || fail "$program has no stack protector"
 done
 
 "$root/usr/bin/pairvex-cli" --version

@@ -33,7 +33,7 @@ std::filesystem::path CliProgram() {
 }
 
 // Runs the program with a command line and waits; returns its exit status.
-DWORD Run(const std::wstring& commandLine) {
+DWORD RunProgram(const std::wstring& commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -73,12 +73,6 @@ struct Row {
 }  // namespace
 
 TEST(CliUnicodeNames, ScanListsNamesOutsideTheAnsiCodePageWithTheirDigests) {
-    TempDir tree;
-    // The folder's own name is outside the code page too: it reaches the program through its
-    // command line.
-    const std::wstring folderName = L"\u041F\u0430\u043F\u043A\u0430 \U0001F600";  // "Папка 😀"
-    const std::filesystem::path folder = tree.Path() / folderName;
-    std::filesystem::create_directories(folder);
     struct File {
         std::wstring name;
         std::string content;
@@ -91,41 +85,52 @@ TEST(CliUnicodeNames, ScanListsNamesOutsideTheAnsiCodePageWithTheirDigests) {
          "900150983cd24fb0d6963f7d28e17f72"},
         {L"plain.txt", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
     };
-    for (const File& file : files) {
-        std::ofstream out(folder / file.name, std::ios::binary);
-        out << file.content;
-        ASSERT_TRUE(out.good());
-    }
-    const std::filesystem::path output = tree.Path() / L"scan.txt";
+    // The files' names reach the program through the walk; a folder's own name outside the
+    // code page reaches it through its command line too.
+    const std::wstring folderNames[] = {L"plain-folder",
+                                        L"\u041F\u0430\u043F\u043A\u0430 \U0001F600"};  // "Папка 😀"
+    for (const std::wstring& folderName : folderNames) {
+        SCOPED_TRACE(Utf8(folderName));
+        TempDir tree;
+        const std::filesystem::path folder = tree.Path() / folderName;
+        std::filesystem::create_directories(folder);
+        for (const File& file : files) {
+            std::ofstream out(folder / file.name, std::ios::binary);
+            out << file.content;
+            ASSERT_TRUE(out.good());
+        }
+        const std::filesystem::path output = tree.Path() / L"scan.txt";
 
-    const DWORD status = Run(L"\"" + CliProgram().wstring() + L"\" scan -q -o \"" +
-                             output.wstring() + L"\" \"" + folder.wstring() + L"\"");
-    EXPECT_EQ(status, 0u);
+        const DWORD status = RunProgram(L"\"" + CliProgram().wstring() + L"\" scan -q -o \"" +
+                                        output.wstring() + L"\" \"" + folder.wstring() + L"\"");
+        EXPECT_EQ(status, 0u);
 
-    const std::string exported = ReadAll(output);
-    std::vector<std::string> lines = Split(exported, '\n');
-    ASSERT_EQ(lines.size(), 4u) << exported;
-    EXPECT_EQ(lines[0], "Id\tDossier\tFichier\tTaille\tHash\r");
-    std::map<std::string, Row> rows;  // by file name, in UTF-8
-    for (size_t i = 1; i < lines.size(); ++i) {
-        ASSERT_FALSE(lines[i].empty());
-        ASSERT_EQ(lines[i].back(), '\r');
-        const std::vector<std::string> fields =
-            Split(lines[i].substr(0, lines[i].size() - 1), '\t');
-        ASSERT_EQ(fields.size(), 5u) << lines[i];
-        rows[fields[2]] = Row{fields[0], fields[1], fields[3], fields[4]};
+        const std::string exported = ReadAll(output);
+        std::vector<std::string> lines = Split(exported, '\n');
+        ASSERT_EQ(lines.size(), 4u) << exported;
+        EXPECT_EQ(lines[0], "Id\tDossier\tFichier\tTaille\tHash\r");
+        std::map<std::string, Row> rows;  // by file name, in UTF-8
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_FALSE(lines[i].empty());
+            ASSERT_EQ(lines[i].back(), '\r');
+            const std::vector<std::string> fields =
+                Split(lines[i].substr(0, lines[i].size() - 1), '\t');
+            ASSERT_EQ(fields.size(), 5u) << lines[i];
+            rows[fields[2]] = Row{fields[0], fields[1], fields[3], fields[4]};
+        }
+        for (const File& file : files) {
+            const std::string name = Utf8(file.name);
+            SCOPED_TRACE(name);
+            ASSERT_EQ(rows.count(name), 1u) << exported;
+            const Row& row = rows[name];
+            // The folder as the walk writes it, with its separator.
+            EXPECT_EQ(row.folder, Utf8(folder.wstring()) + "\\");
+            EXPECT_EQ(row.size, std::to_string(file.content.size()));
+            EXPECT_EQ(row.hash, file.md5);
+        }
+        // The copy shares the first file's id; the other file has an id of its own.
+        const Row& first = rows[Utf8(files[0].name)];
+        EXPECT_EQ(rows[Utf8(files[1].name)].id, first.id);
+        EXPECT_NE(rows[Utf8(files[2].name)].id, first.id);
     }
-    for (const File& file : files) {
-        const std::string name = Utf8(file.name);
-        SCOPED_TRACE(name);
-        ASSERT_EQ(rows.count(name), 1u) << exported;
-        const Row& row = rows[name];
-        EXPECT_EQ(row.folder, Utf8(folder.wstring()));
-        EXPECT_EQ(row.size, std::to_string(file.content.size()));
-        EXPECT_EQ(row.hash, file.md5);
-    }
-    // The copy shares the first file's id; the other file has an id of its own.
-    const Row& first = rows[Utf8(files[0].name)];
-    EXPECT_EQ(rows[Utf8(files[1].name)].id, first.id);
-    EXPECT_NE(rows[Utf8(files[2].name)].id, first.id);
 }

@@ -109,5 +109,7 @@ TEST(Resources, ManifestSetsTheCodePageOfTheBuild) {
     const char* settings[] = {">UTF-8</activeCodePage>", ">true</longPathAware>"};
     for (const char* setting : settings)
         EXPECT_EQ(manifest.find(setting) != std::string::npos, wide) << setting << manifest;
-    if (wide) EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    if (wide) {
+        EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    }
 }

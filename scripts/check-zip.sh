@@ -34,7 +34,7 @@ unzip -q "$zip" -d "$unpacked"
 for exe in "$program" pairvex-cli.exe; do
     description=$(file -b "$unpacked/$top/$exe")
     [[ $description == PE32*"$machine"* ]] || fail "$exe is not for $width: $description"
-    [[ $description != *"not stripped"* ]] || fail "$exe is not stripped: $description"
+    [[ $description == *"(stripped"* ]] || fail "$exe is not stripped: $description"
 done
 cmp -s "$unpacked/$top/LICENSE" LICENSE || fail "the zip's LICENSE differs from LICENSE"
 echo "check-zip: $(basename "$zip") holds $program, pairvex-cli.exe, README.md and LICENSE"

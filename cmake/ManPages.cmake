@@ -3,6 +3,10 @@
 # does not give (exit status, files, see also) come from res/linux/man/*.h2m. pairvex-cli's
 # help is read through res/linux/man/cli-help.sh, which adds the help of every subcommand
 # the program lists. Installed gzipped in share/man/man1.
+# The sanitizer builds are for tests only: no pages.
+if(PAIRVEX_SANITIZE)
+    return()
+endif()
 find_program(HELP2MAN help2man)
 if(NOT HELP2MAN)
     message(WARNING "help2man was not found (Debian: help2man): no manual pages")

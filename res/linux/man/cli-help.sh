@@ -35,8 +35,7 @@ collect() {
     while read -r sub; do
         [[ -n $sub ]] || continue
         commands+=("${*:+$* }$sub")
-        # shellcheck disable=SC2086  # the words of the command, split on purpose
-        collect ${*:+$*} "$sub"
+        collect "$@" "$sub"
     done < <(subcommands "$("$program" "$@" --help)")
 }
 

@@ -9,7 +9,8 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           wine wine64 wine32:i386
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
           nlohmann-json3-dev jq jdupes fdupes python3
-          xvfb xauth dash diffutils)
+          xvfb xauth dash diffutils
+          help2man lintian desktop-file-utils appstream man-db librsvg2-bin imagemagick file unzip)
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes
                openssl coreutils python3-matplotlib)

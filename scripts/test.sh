@@ -17,6 +17,7 @@ cmake --build build/native -j "$jobs"
 (cd build/native && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 echo "== Debian package"
+bash res/linux/make_icons.sh --check
 bash scripts/check-deb.sh build/native
 
 declare -A toolchain=([32]=cmake/mingw-i686.cmake [64]=cmake/mingw-x86_64.cmake)
@@ -25,6 +26,7 @@ for width in 32 64; do
     cmake -S . -B "build/win$width" -G Ninja -DCMAKE_TOOLCHAIN_FILE="${toolchain[$width]}" \
           -DPAIRVEX_WERROR=ON "${ccache[@]}" >/dev/null
     cmake --build "build/win$width" -j "$jobs"
+    bash scripts/check-zip.sh "build/win$width"
 done
 
 # A crash ends its test program at once: no debugger is started to wait for someone.

@@ -1,8 +1,11 @@
 #include "CPairvexApp.h"
 
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 
+#include "CCommandLine.h"
 #include "CPairvexDlg.h"
 #include "PairvexVersion.h"
 
@@ -15,7 +18,12 @@ CPairvexApp::CPairvexApp(int& argc, char** argv) : m_app(argc, argv) {
 }
 
 int CPairvexApp::InitInstance() {
+    // Read once the toolkit has taken its own options out.
+    const CCommandLine line =
+        CCommandLine::Parse(QCoreApplication::arguments(), QDir::currentPath());
+    if (line.m_action != CCommandLine::Action::kRun) return line.Answer(stdout, stderr);
     CPairvexDlg dialog;
+    if (!line.m_folder.isEmpty()) dialog.SetStartFolder(line.m_folder);
     // How the dialog ended (Quitter, Escape, the close box) makes no difference.
     dialog.exec();
     return 0;

@@ -11,7 +11,8 @@ class CPairvexApp {
 public:
     CPairvexApp(int& argc, char** argv);
 
-    // Runs the main dialog to its end and returns the process's exit status.
+    // Runs the main dialog to its end, its folder field filled with the folder the command
+    // line names, and returns the process's exit status (2 for a command line in error).
     int InitInstance();
 
     // The program's icon, at 16, 32 and 48 pixels.

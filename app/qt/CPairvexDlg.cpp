@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "CMessageBox.h"
 #include "CPairvexApp.h"
 #include "CResultModel.h"
+#include "CSaveFileDialog.h"
 #include "StringTable.h"
 
 namespace {
@@ -117,6 +117,10 @@ CPairvexDlg::~CPairvexDlg() {
     m_model->RowsChanged(0, true);
 }
 
+void CPairvexDlg::SetStartFolder(const QString& folder) {
+    m_folder->setText(folder);
+}
+
 void CPairvexDlg::InitResultColumns(const CDialogUnits& units) {
     m_resultList->setModel(m_model);
     m_resultList->setRootIsDecorated(false);
@@ -190,10 +194,10 @@ void CPairvexDlg::done(int result) {
 void CPairvexDlg::OnExport() {
     // Opens on the name "*.txt", as the Windows program's save dialog does; a name the user
     // types is taken as it stands, with no extension added.
-    const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromUtf8(CDialogTexts::kExportName),
-        QString::fromUtf8(CDialogTexts::kExportFilter), nullptr,
-        QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    CSaveFileDialog files(this, QString::fromUtf8(CDialogTexts::kExportName),
+                          QString::fromUtf8(CDialogTexts::kExportFilter));
+    if (files.exec() != QDialog::Accepted) return;
+    const QString path = files.selectedFiles().value(0);
     if (path.isEmpty()) return;
     m_session.Export(QFile::encodeName(path).toStdString());
 }

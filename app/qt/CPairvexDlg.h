@@ -41,6 +41,9 @@ public:
     explicit CPairvexDlg(QWidget* parent = nullptr);
     ~CPairvexDlg() override;
 
+    // Fills the folder field, as the command line asks at start; nothing is searched yet.
+    void SetStartFolder(const QString& folder);
+
     // Every way the dialog ends comes here: a worker still running is stopped and waited
     // for first, so nothing it uses goes away under it.
     void done(int result) override;

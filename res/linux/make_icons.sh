@@ -1,30 +1,44 @@
 #!/usr/bin/env bash
-# Draws the program's icon for Linux desktops: icons/pairvex-16.png, -32.png and -48.png.
-# The artwork matches the Windows icon: two sheets of paper with the same lines of text and
-# a round badge with an equals sign (two files, one content). It is drawn large and scaled
-# down per size. Needs ImageMagick's convert. Run it again after changing the artwork:
+# Draws the program's icon at every size Linux desktops look for, from its one source,
+# pairvex.svg: icons/pairvex-<size>.png at 16, 24, 32, 48, 64, 128 and 256 pixels (the Qt
+# resources take 16, 32 and 48; the package installs them all, and the SVG as the scalable
+# one). Needs rsvg-convert (librsvg2-bin). Run it again after changing the artwork:
 #     bash res/linux/make_icons.sh
+# With --check it draws into a scratch folder and fails when a committed PNG differs from
+# what the SVG gives (ImageMagick's compare, pixel by pixel), so the two cannot drift apart.
 set -euo pipefail
 cd "$(dirname "$0")"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+sizes=(16 24 32 48 64 128 256)
 
-convert -size 256x256 xc:none \
-    -stroke '#1f3f66' -strokewidth 8 \
-    -fill '#9cc3ea' -draw 'roundrectangle 86,14 226,190 14,14' \
-    -fill '#ffffff' -draw 'roundrectangle 30,62 170,238 14,14' \
-    -stroke none -fill '#1f3f66' \
-    -draw 'rectangle 118,40 200,52' -draw 'rectangle 118,68 200,80' \
-    -draw 'rectangle 56,92 144,106' -draw 'rectangle 56,124 144,138' \
-    -draw 'rectangle 56,156 116,170' \
-    -stroke '#145a1e' -strokewidth 8 -fill '#3cb44b' \
-    -draw 'circle 178,190 178,244' \
-    -stroke none -fill '#ffffff' \
-    -draw 'rectangle 152,170 204,182' -draw 'rectangle 152,198 204,210' \
-    "$tmp/big.png"
+draw() {
+    local out=$1 size
+    for size in "${sizes[@]}"; do
+        rsvg-convert --width "$size" --height "$size" --format png pairvex.svg \
+            --output "$out/pairvex-$size.png"
+    done
+}
 
-for size in 16 32 48; do
-    # No date chunks, so the same artwork gives the same bytes.
-    convert "$tmp/big.png" -filter Lanczos -resize "${size}x${size}" -depth 8 \
-        -define png:exclude-chunks=date,time -strip "PNG32:icons/pairvex-$size.png"
-done
+if [[ ${1:-} == --check ]]; then
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    draw "$tmp"
+    status=0
+    for size in "${sizes[@]}"; do
+        file=icons/pairvex-$size.png
+        if [[ ! -f $file ]]; then
+            echo "make_icons: $file is missing; run bash res/linux/make_icons.sh" >&2
+            status=1
+            continue
+        fi
+        # compare prints the count of differing pixels on stderr and exits 1 when any differ.
+        differing=$(compare -metric AE "$file" "$tmp/pairvex-$size.png" null: 2>&1) || true
+        if [[ $differing != 0 ]]; then
+            echo "make_icons: $file differs from pairvex.svg ($differing pixels); run bash res/linux/make_icons.sh" >&2
+            status=1
+        fi
+    done
+    exit "$status"
+fi
+
+mkdir -p icons
+draw icons

@@ -2,36 +2,20 @@
 """Draws the program's icon and writes Pairvex.ico: 48, 32 and 16 pixels, each with 16
 colours, 256 colours and 32-bit colour with alpha (nine images).
 
-The artwork is drawn large with ImageMagick's convert and scaled down per size; the
-packing into the icon file is done here. Run it again after changing the artwork:
+The artwork is the Linux icons' one source, res/linux/pairvex.svg, drawn at each size by
+rsvg-convert (librsvg2-bin) and read back through ImageMagick's convert; the packing into
+the icon file is done here. Run it again after changing the artwork:
     python3 res/win32/make_icon.py
 """
 import os
 import struct
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ARTWORK = os.path.join(HERE, "..", "linux", "pairvex.svg")
 SIZES = (48, 32, 16)
 DEPTHS = (4, 8, 32)
-
-# Two sheets of paper, the back one offset, with the same three lines of "text" on both,
-# and a round badge with an equals sign: two files, one content.
-ARTWORK = [
-    "-size", "256x256", "xc:none",
-    "-stroke", "#1f3f66", "-strokewidth", "8",
-    "-fill", "#9cc3ea", "-draw", "roundrectangle 86,14 226,190 14,14",
-    "-fill", "#ffffff", "-draw", "roundrectangle 30,62 170,238 14,14",
-    "-stroke", "none", "-fill", "#1f3f66",
-    "-draw", "rectangle 118,40 200,52", "-draw", "rectangle 118,68 200,80",
-    "-draw", "rectangle 56,92 144,106", "-draw", "rectangle 56,124 144,138",
-    "-draw", "rectangle 56,156 116,170",
-    "-stroke", "#145a1e", "-strokewidth", "8", "-fill", "#3cb44b",
-    "-draw", "circle 178,190 178,244",
-    "-stroke", "none", "-fill", "#ffffff",
-    "-draw", "rectangle 152,170 204,182", "-draw", "rectangle 152,198 204,210",
-]
 
 # The 16 colours every display has.
 VGA16 = [
@@ -45,12 +29,10 @@ CUBE256 += [(round(i * 255 / 39),) * 3 for i in range(40)]
 
 
 def render(size):
-    with tempfile.TemporaryDirectory() as tmp:
-        big = os.path.join(tmp, "big.png")
-        subprocess.run(["convert", *ARTWORK, big], check=True)
-        raw = subprocess.run(["convert", big, "-filter", "Lanczos", "-resize",
-                              f"{size}x{size}", "-depth", "8", "rgba:-"],
-                             check=True, capture_output=True).stdout
+    png = subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size),
+                          "--format", "png", ARTWORK], check=True, capture_output=True).stdout
+    raw = subprocess.run(["convert", "png:-", "-depth", "8", "rgba:-"], input=png,
+                         check=True, capture_output=True).stdout
     assert len(raw) == size * size * 4
     return [tuple(raw[i:i + 4]) for i in range(0, len(raw), 4)]
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "CPairvexDlg.h"
@@ -60,6 +62,19 @@ std::string ExpectedExport(const EntryStore& store) {
     const std::string path = scratch.Str() + "/expected.txt";
     EXPECT_TRUE(ExportResults(path, StoreRows(store)));
     return ReadFile(path);
+}
+
+// The names the save dialog's list shows, sorted.
+std::vector<std::string> Listed(QFileDialog& files) {
+    auto* view = files.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    std::vector<std::string> names;
+    if (view == nullptr) return names;
+    const QAbstractItemModel& model = *view->model();
+    for (int row = 0; row < model.rowCount(view->rootIndex()); ++row)
+        names.push_back(model.index(row, 0, view->rootIndex()).data().toString().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void Export(CPairvexDlg& dialog, ModalAnswerer& answerer, SaveAs& save) {
@@ -162,5 +177,70 @@ TEST(DialogExport, BeforeAnySearchWritesTheHeaderAloneAndCancelWritesNothing) {
     Control<QPushButton>(dialog, "IDC_EXPORT")->click();
     EXPECT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(out.Str() + "/jamais.txt"));
+    EXPECT_EQ(answerer.Unexpected(), 0);
+}
+
+TEST(DialogExport, ANameWithWildcardsFiltersTheListAndTheDialogStaysOpen) {
+    TempDir out;
+    for (const char* name : {"a.txt", "b.csv", "c.csv", "dd.csv", "sub/e.csv", "sub/f.txt"})
+        out.Write(name, "x");
+    CPairvexDlg dialog;
+    dialog.show();
+    ModalAnswerer answerer;
+
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* typed;
+        const char* folder;  // where the list is then, below out
+        Names listed;
+    };
+    // Folders are listed whatever the filter, as files to pick are found in them.
+    const Case cases[] = {
+        // The name the dialog opens on: the list shows what the type already shows.
+        {"*.txt", "", {"a.txt", "sub"}},
+        {"*.csv", "", {"b.csv", "c.csv", "dd.csv", "sub"}},
+        {"?.csv", "", {"b.csv", "c.csv", "sub"}},
+        {"*.txt; d?.csv", "", {"a.txt", "dd.csv", "sub"}},
+        // A folder named with the filter: the list goes there.
+        {"sub/*.csv", "sub", {"e.csv"}},
+    };
+    bool reachedEnd = false;
+    answerer.Then([&](QWidget* window) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(files, nullptr) << "expected the save dialog";
+        files->setDirectory(QString::fromStdString(out.Str()));
+        auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            field->setText(QString::fromUtf8(c.typed));
+            // What Enter in the name field does.
+            static_cast<QDialog*>(files)->accept();
+            EXPECT_TRUE(files->isVisible()) << "the dialog closed on a filter";
+            const std::string folder =
+                std::string(c.folder).empty() ? out.Str() : out.Str() + "/" + c.folder;
+            EXPECT_EQ(files->directory().absolutePath().toStdString(), folder);
+            EXPECT_TRUE(WaitUntil([&] { return Listed(*files) == c.listed; }, 10000))
+                << ::testing::PrintToString(Listed(*files));
+            // The type list keeps its one entry.
+            EXPECT_EQ(files->selectedNameFilter(), QStringLiteral("txt (*.txt)"));
+        }
+        // A real name then saves, in the folder the list shows.
+        field->setText(QStringLiteral("fin.txt"));
+        reachedEnd = true;
+        static_cast<QDialog*>(files)->accept();
+    });
+    answerer.Press(QMessageBox::Ok);
+    Control<QPushButton>(dialog, "IDC_EXPORT")->click();
+
+    EXPECT_TRUE(reachedEnd);
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_EQ(answerer.Boxes()[0].text, Text(IDS_EXPORT_DONE));
+    EXPECT_EQ(ReadFile(out.Str() + "/sub/fin.txt"), std::string(kExportHeader) + "\r\n");
+    // No file was named after a filter.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << entry.path();
+    }
     EXPECT_EQ(answerer.Unexpected(), 0);
 }

@@ -532,7 +532,7 @@ TEST_P(FolderWalkTest, FileChangingWhileReadFails) {
             std::fseek(f, 0, SEEK_END);
             std::fputs("more", f);
             std::fflush(f);
-            if (round % 64 == 63) ::ftruncate(::fileno(f), 8 << 20);
+            if (round % 64 == 63 && ::ftruncate(::fileno(f), 8 << 20) != 0) break;
         }
         std::fclose(f);
     });

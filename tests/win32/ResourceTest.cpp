@@ -80,15 +80,36 @@ TEST(Resources, IconHasNineImages) {
     EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME)), nullptr);
 }
 
-TEST(Resources, ManifestNamesTheBuildsProcessor) {
+namespace {
+std::string Manifest() {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-    ASSERT_NE(found, nullptr);
+    EXPECT_NE(found, nullptr);
+    if (found == nullptr) return {};
     const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
-    const std::string manifest(data, SizeofResource(nullptr, found));
+    return std::string(data, SizeofResource(nullptr, found));
+}
+}  // namespace
+
+TEST(Resources, ManifestNamesTheBuildsProcessor) {
+    const std::string manifest = Manifest();
     const std::string arch = sizeof(void*) == 8 ? "amd64" : "x86";
     const std::string wanted = "processorArchitecture=\"" + arch + "\"";
     // Both the program's identity and its common-controls dependency.
     const size_t first = manifest.find(wanted);
     ASSERT_NE(first, std::string::npos) << manifest;
     EXPECT_NE(manifest.find(wanted, first + 1), std::string::npos) << manifest;
+}
+
+// Pairvex64.exe takes UTF-8 as its code page and long paths (this test program carries the
+// same manifest, so the code page it runs with is the program's); Pairvex.exe keeps the
+// system's ANSI code page.
+TEST(Resources, ManifestSetsTheCodePageOfTheBuild) {
+    const std::string manifest = Manifest();
+    const bool wide = sizeof(void*) == 8;
+    const char* settings[] = {">UTF-8</activeCodePage>", ">true</longPathAware>"};
+    for (const char* setting : settings)
+        EXPECT_EQ(manifest.find(setting) != std::string::npos, wide) << setting << manifest;
+    if (wide) {
+        EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    }
 }

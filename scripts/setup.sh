@@ -8,6 +8,7 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
           wine wine64 wine32:i386
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
+          libsqlite3-dev
           xvfb xauth)
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes

@@ -103,20 +103,20 @@ struct Header {
     int64_t tables = 0;
 };
 
+// One statement, so one read transaction: another process making the cache meanwhile is
+// seen whole or not at all.
 int ReadHeader(sqlite3* db, Header& header) {
-    const std::pair<const char*, int64_t*> queries[] = {
-        {"PRAGMA application_id", &header.applicationId},
-        {"PRAGMA user_version", &header.version},
-        {"SELECT count(*) FROM sqlite_master", &header.tables},
-    };
-    for (const auto& [sql, value] : queries) {
-        SqliteStatement query;
-        int rc = query.Prepare(db, sql);
-        if (rc != SQLITE_OK) return rc;
-        rc = query.Step();
-        if (rc != SQLITE_ROW) return rc;
-        *value = query.Int(0);
-    }
+    SqliteStatement query;
+    int rc = query.Prepare(db,
+                           "SELECT (SELECT application_id FROM pragma_application_id),"
+                           " (SELECT user_version FROM pragma_user_version),"
+                           " (SELECT count(*) FROM sqlite_master)");
+    if (rc != SQLITE_OK) return rc;
+    rc = query.Step();
+    if (rc != SQLITE_ROW) return rc;
+    header.applicationId = query.Int(0);
+    header.version = query.Int(1);
+    header.tables = query.Int(2);
     return SQLITE_OK;
 }
 
@@ -225,6 +225,15 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& path, std::str
         int step = ReadHeader(db, header);
         if (step != SQLITE_OK) return refuse(Message(db, step));
         if (why = Refusal(header); !why.empty()) return refuse(why);
+        // A database is whole pages; SQLite itself takes a file cut inside its last page
+        // for whole, and would read that page's lost end as zeros.
+        SqliteStatement pageSize;
+        step = pageSize.Prepare(db, "PRAGMA page_size");
+        if (step == SQLITE_OK) step = pageSize.Step();
+        if (step != SQLITE_ROW) return refuse(Message(db, step));
+        if (pageSize.Int(0) > 0 && FileBytes(path) % pageSize.Int(0) != 0)
+            return refuse(std::string("file is cut short") + kLeftAsItIs);
+        pageSize.Finalize();
 
         std::string mode;
         step = RunPatiently(db, "PRAGMA journal_mode=WAL", options.busyTimeoutMs, &mode);
@@ -302,7 +311,7 @@ bool DigestCache::PrepareStatements(std::string& why) {
 
 std::string DigestCache::DefaultPath() {
     const auto under = [](std::string base, const char* rest) {
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        while (!base.empty() && base.back() == '/') base.pop_back();
         return base + rest;
     };
     const char* xdg = std::getenv("XDG_CACHE_HOME");

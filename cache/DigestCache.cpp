@@ -464,9 +464,6 @@ void DigestCache::Store(const FileStamp& stamp, Kind kind, uint32_t tag,
     record.stamp = stamp;
     std::memcpy(record.digest, digest, 16);
     record.folderSlot = slot;
-    Entry entry{stamp.inode, tag, kind, stamp.size, stamp.mtimeNs, stamp.ctimeNs, {}};
-    std::memcpy(entry.digest, digest, 16);
-    UpdateBlockLocked(stamp.device, entry);
     if (m_pending.size() >= m_options.batch) FlushLocked();
 }
 
@@ -518,6 +515,18 @@ bool DigestCache::FlushLocked() {
         if (rc != SQLITE_DONE) return Fail(rc);
     }
     if (!Exec("COMMIT")) return false;
+    // Blocks read before now lack what was pending: from here on they are the only view.
+    for (const auto& [key, record] : m_pending) {
+        Entry entry{key.inode,
+                    key.tag,
+                    key.kind,
+                    record.stamp.size,
+                    record.stamp.mtimeNs,
+                    record.stamp.ctimeNs,
+                    {}};
+        std::memcpy(entry.digest, record.digest, 16);
+        UpdateBlockLocked(key.device, entry);
+    }
     m_pending.clear();
     m_batchFolderSlots.clear();
     m_batchFolders.clear();

@@ -170,7 +170,7 @@ private:
     // The block holding the stamp's records, read if it was not; nullptr when the reading
     // failed and set the cache aside.
     std::vector<Entry>* BlockLocked(uint64_t device, uint64_t inode);
-    // Puts the entry in its block if that block is in memory.
+    // Puts a record just written in its block if that block is in memory.
     void UpdateBlockLocked(uint64_t device, const Entry& entry);
     // Bodies of the public calls, for a caller holding the mutex.
     bool FlushLocked();

@@ -312,7 +312,7 @@ private:
         auto* self = static_cast<InterleavedOpening*>(context);
         if (++self->statements == self->m_at) {
             DigestCache::Options options;
-            options.busyTimeoutMs = 200;
+            options.busyTimeoutMs = 50;
             self->opened = DigestCache::Open(self->m_path, self->warning, options) != nullptr;
         }
         return 0;

@@ -241,6 +241,18 @@ TEST_F(DigestCacheTest, StoresReachABlockAlreadyRead) {
         EXPECT_EQ(Find(*cache, stamp(inode)), std::nullopt);
 }
 
+// A block read while some of its records wait to be written: once written, they are found
+// there too.
+TEST_F(DigestCacheTest, ABlockReadWhileItsRecordsArePendingGetsThemWhenTheyAreWritten) {
+    auto cache = OpenRecordingAll(cachePath);
+    ASSERT_TRUE(cache);
+    const auto stamp = [](uint64_t inode) { return FileStamp{9, inode, 5, 100, 200}; };
+    Put(*cache, stamp(4100), 1);                         // pending
+    EXPECT_EQ(Find(*cache, stamp(4101)), std::nullopt);  // reads the block without it
+    cache->Flush();
+    EXPECT_EQ(Find(*cache, stamp(4100)), DigestOf(1));
+}
+
 // Device and inode numbers use all 64 bits; the database holds signed integers.
 TEST_F(DigestCacheTest, NumbersAtTheEdgesOfTheirRangesKeepTheirRecords) {
     constexpr uint64_t kTop = std::numeric_limits<uint64_t>::max();
@@ -292,6 +304,7 @@ TEST_F(DigestCacheTest, ThreadsLookUpAndStoreAtOnce) {
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong, std::vector<unsigned>(kThreads, 0));
+    EXPECT_EQ(cache->TakeWarning(), "");
     cache.reset();
     cache = OpenRecordingAll(cachePath);
     ASSERT_TRUE(cache);

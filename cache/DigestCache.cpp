@@ -343,6 +343,7 @@ bool DigestCache::TrustsFileSystemType(int64_t type) {
         0x4244,      // HFS: seconds
         0x482b,      // HFS+: seconds
         0x73717368,  // squashfs: seconds, images swapped on the same loop device
+        0xE0F5E1E2,  // EROFS: images, like squashfs
         0x28cd3d45,  // cramfs: no times
         0x7275,      // romfs: no times
         0x6969,      // NFS: attributes cached by the client, the server's clock

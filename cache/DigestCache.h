@@ -83,12 +83,15 @@ public:
     // variable is unset, empty or not an absolute path; empty when there is no home either.
     static std::string DefaultPath();
 
-    // Whether the time stamps of the file system holding path (or of this statfs f_type) can
-    // tell a change: false for file systems with times of a second or coarser (FAT, exFAT,
-    // ISO 9660, UDF, HFS, squashfs...), for those whose "change time" is not one (FAT's is
-    // the creation time, so a modification time put back hides a change), and for network
-    // and user-space file systems, whose client may show an old stamp of a changed file or
-    // whose clock is another machine's. Files there are read whatever the cache holds. A path
+    // Whether the time stamps of the file system holding path (or of this statfs f_type) are
+    // sure to move at every change of a file. Not on FAT and exFAT (times of 2 s or 10 ms, and
+    // a "change time" that is the creation time, so a modification time put back hides a
+    // rewrite), HFS and HFS+ (seconds), read-only images and discs (ISO 9660, UDF, squashfs,
+    // EROFS, cramfs, romfs: coarse times or none, and the next disc or image in the same
+    // drive or loop device comes with the same device and inode numbers), network file
+    // systems (a client may show the old stamp of a file changed elsewhere for a while, and
+    // times come from another machine's clock) and FUSE (whatever its daemon reports). The
+    // caller reads the files of a file system refused here whatever the cache holds. A path
     // that cannot be examined is not trusted.
     static bool TrustsTimes(const char* path);
     static bool TrustsFileSystemType(int64_t type);
@@ -112,7 +115,8 @@ public:
     std::string TakeWarning();
     bool IsSetAside() const;
 
-    // Maintenance. False, -1 or an empty result when the cache is or gets set aside.
+    // Upkeep. Each writes what is pending first; false when the cache is or gets set aside
+    // (TakeWarning says why).
     bool GetCounts(Counts& counts);
     // Drops the records whose file is no longer in its folder with the same device, inode
     // and stamp, and the folders left without records.

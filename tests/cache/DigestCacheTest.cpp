@@ -312,6 +312,29 @@ TEST_F(DigestCacheTest, ThreadsLookUpAndStoreAtOnce) {
         ASSERT_EQ(Find(*cache, stamp(n)), DigestOf(n)) << n;
 }
 
+// The cache names the folders scanned: the folders made for it and its files are the user's
+// alone, whatever the umask.
+TEST(DigestCachePlaceTest, ANewCacheAndItsFoldersAreTheUsersAlone) {
+    TempDir dir;
+    const std::string path = dir.Str() + "/made/here/digests.sqlite";
+    const mode_t umask = ::umask(0);
+    std::string warning;
+    auto cache = DigestCache::Open(path, warning);
+    ::umask(umask);
+    ASSERT_TRUE(cache) << warning;
+    cache->SetSettleTime(std::numeric_limits<int64_t>::max());
+    cache->Store(FileStamp{1, 2, 3, 4, 5}, DigestCache::Kind::Whole, 0, DigestOf(1).data(), "/");
+    cache->Flush();
+    const auto mode = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(mode(dir.Str() + "/made"), 0700u);
+    EXPECT_EQ(mode(dir.Str() + "/made/here"), 0700u);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(path + "-wal"), 0600u);
+}
+
 TEST(DigestCachePlaceTest, DefaultPathFollowsXdgCacheHomeThenHome) {
     const auto keep = [](const char* name) {
         const char* value = std::getenv(name);

@@ -96,7 +96,8 @@ public:
     static bool TrustsTimes(const char* path);
     static bool TrustsFileSystemType(int64_t type);
 
-    ~DigestCache();  // writes what is pending
+    // Writes what is pending; a failure here goes untold: call Flush and TakeWarning first.
+    ~DigestCache();
     DigestCache(const DigestCache&) = delete;
     DigestCache& operator=(const DigestCache&) = delete;
 
@@ -106,6 +107,7 @@ public:
     // Records (replaces) a digest of the file met in folder; written in batches. A file whose
     // change time is not a settle time older than the opening of the cache is not recorded:
     // it may change again within the same tick of the clock without its stamp showing it.
+    // So the cache is opened before the stamps it is given are taken.
     void Store(const FileStamp& stamp, Kind kind, uint32_t tag, const unsigned char digest[16],
                std::string_view folder);
     // Writes what is pending (also done by the destructor).

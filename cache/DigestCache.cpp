@@ -63,8 +63,9 @@ bool MakeParentFolders(const std::string& path, std::string& why) {
             return false;
         }
     }
-    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = "cannot make the folder " + parent + ": " + std::strerror(errno ? errno : ENOTDIR);
+    const bool exists = ::stat(parent.c_str(), &st) == 0;
+    if (!exists || !S_ISDIR(st.st_mode)) {
+        why = "cannot make the folder " + parent + ": " + std::strerror(exists ? ENOTDIR : errno);
         return false;
     }
     return true;

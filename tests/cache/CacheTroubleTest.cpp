@@ -215,6 +215,7 @@ TEST(CacheTroubleTest, AFolderThatCannotBeMadeSetsTheCacheAside) {
     } cases[] = {
         {file + "/pairvex/digests.sqlite",
          "cannot make the folder " + file + "/pairvex: Not a directory"},
+        {file + "/digests.sqlite", "cannot make the folder " + file + ": Not a directory"},
         {"/proc/pairvex-cache-test/digests.sqlite",
          "cannot make the folder /proc/pairvex-cache-test: No such file or directory"},
         {dir.Str(), "Is a directory"},

@@ -422,31 +422,40 @@ void DigestCache::UpdateBlockLocked(uint64_t device, const Entry& entry) {
         entries.insert(at, entry);
 }
 
-bool DigestCache::Lookup(const FileStamp& stamp, Kind kind, uint32_t tag,
-                         unsigned char digest[16]) {
-    std::lock_guard lock(m_mutex);
-    if (m_setAside) return false;
+DigestCache::Found DigestCache::FindLocked(const FileStamp& stamp, Kind kind, uint32_t tag,
+                                           unsigned char digest[16]) {
+    if (m_setAside) return Found::No;
     if (!m_pending.empty()) {
         const auto found = m_pending.find(Key{stamp.device, stamp.inode, tag, kind});
         if (found != m_pending.end()) {
             // What is pending is newer than anything written.
-            if (!(found->second.stamp == stamp)) return false;
+            if (!(found->second.stamp == stamp)) return Found::No;
             std::memcpy(digest, found->second.digest, 16);
-            return true;
+            return Found::Yes;
         }
     }
-    const std::vector<Entry>* entries = BlockLocked(stamp.device, stamp.inode);
-    if (!entries) return false;
+    const auto block = m_blocks.find(BlockKey{stamp.device, stamp.inode >> kBlockBits});
+    if (block == m_blocks.end()) return Found::BlockNotRead;
+    const std::vector<Entry>& entries = block->second;
     Entry wanted{};
     wanted.inode = stamp.inode;
     wanted.kind = kind;
     wanted.tag = tag;
-    const auto at = std::lower_bound(entries->begin(), entries->end(), wanted, EntryBefore);
-    if (at == entries->end() || EntryBefore(wanted, *at)) return false;
+    const auto at = std::lower_bound(entries.begin(), entries.end(), wanted, EntryBefore);
+    if (at == entries.end() || EntryBefore(wanted, *at)) return Found::No;
     if (at->size != stamp.size || at->mtimeNs != stamp.mtimeNs || at->ctimeNs != stamp.ctimeNs)
-        return false;
+        return Found::No;
     std::memcpy(digest, at->digest, 16);
-    return true;
+    return Found::Yes;
+}
+
+bool DigestCache::Lookup(const FileStamp& stamp, Kind kind, uint32_t tag,
+                         unsigned char digest[16]) {
+    std::lock_guard lock(m_mutex);
+    Found found = FindLocked(stamp, kind, tag, digest);
+    if (found == Found::BlockNotRead && BlockLocked(stamp.device, stamp.inode))
+        found = FindLocked(stamp, kind, tag, digest);
+    return found == Found::Yes;
 }
 
 void DigestCache::Store(const FileStamp& stamp, Kind kind, uint32_t tag,

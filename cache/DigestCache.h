@@ -17,13 +17,16 @@
 // the block; further lookups there are a hash and a binary search. A file system hands out
 // the inodes of one folder's files close together, so a scan reads about the records it
 // needs, in a few range queries, instead of one query per file (each a transaction with its
-// own file locking calls). Memory: about 60 bytes for each record of a block read.
+// own file locking calls; even within one read transaction a point query per file took five
+// times as long on /usr). Memory: about 60 bytes for each record of a block read.
 //
 // Threads: every call may come from any thread. One mutex guards the connection, its prepared
 // statements, the blocks read and the records not yet written; a lookup holds it for a hash
-// and a binary search, or for the range query of a block not yet read. Two processes, or two
-// objects in one process, share a file through SQLite's write-ahead log and busy timeout;
-// each batch of stores is one transaction.
+// and a binary search, or for the range query of a block not yet read. (A shared mutex, with
+// lookups in blocks already read side by side, measured no faster with two threads doing
+// nothing but lookups: the cost is the lock's cache line going from core to core either way.)
+// Two processes, or two objects in one process, share a file through SQLite's write-ahead
+// log and busy timeout; each batch of stores is one transaction.
 //
 // When a stamp is trusted: the caller asks TrustsTimes() once per file system and reads the
 // files of one it refuses. Elsewhere a file is recorded only when its change time lies
@@ -176,6 +179,9 @@ private:
     // The block holding the stamp's records, read if it was not; nullptr when the reading
     // failed and set the cache aside.
     std::vector<Entry>* BlockLocked(uint64_t device, uint64_t inode);
+    enum class Found { Yes, No, BlockNotRead };
+    // The lookup in what is in memory: pending records, then the block if it was read.
+    Found FindLocked(const FileStamp& stamp, Kind kind, uint32_t tag, unsigned char digest[16]);
     // Puts a record just written in its block if that block is in memory.
     void UpdateBlockLocked(uint64_t device, const Entry& entry);
     // Bodies of the public calls, for a caller holding the mutex.

@@ -32,10 +32,16 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 // The processor time of this thread: the figure that stays put on a machine busy with
 // other work, where the clock on the wall does not.
-double ThreadSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec now;
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+double ThreadSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+double ProcessSeconds() {
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Looks up files [begin, end) and counts the hits.
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
         std::vector<std::thread> workers;
         std::vector<size_t> hits(threads);
         start = std::chrono::steady_clock::now();
+        const double cpu = ProcessSeconds();
         for (unsigned t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
                 hits[t] = LookUp(*cache, files, files.size() * t / threads,
@@ -125,7 +132,8 @@ int main(int argc, char** argv) {
         for (std::thread& worker : workers) worker.join();
         size_t total = 0;
         for (size_t h : hits) total += h;
-        std::printf("%u threads:   %zu hits in %.3f s\n", threads, total, Seconds(start));
+        std::printf("%u threads:   %zu hits in %.3f s (processor %.3f s)\n", threads, total,
+                    Seconds(start), ProcessSeconds() - cpu);
     }
     if (!std::getenv("CACHE_BENCH_KEEP")) fs::remove_all(folder, error);
     return 0;

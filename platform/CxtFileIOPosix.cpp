@@ -8,17 +8,6 @@
 
 #include "CxtFileIO.h"
 
-namespace {
-void FillStamp(const struct stat& st, FileStamp& stamp) {
-    stamp.device = static_cast<uint64_t>(st.st_dev);
-    stamp.inode = static_cast<uint64_t>(st.st_ino);
-    stamp.size = static_cast<int64_t>(st.st_size);
-    stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.links = static_cast<uint32_t>(st.st_nlink);
-    stamp.regular = S_ISREG(st.st_mode);
-}
-}  // namespace
 
 uint32_t CxtFileIO::SystemOpen(intptr_t folder, const std::string& name, uint32_t flags,
                                Handle& handle, FileStamp& stamp) {
@@ -54,14 +43,14 @@ uint32_t CxtFileIO::SystemOpen(intptr_t folder, const std::string& name, uint32_
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     handle = fd;
-    FillStamp(st, stamp);
+    stamp = FileStamp::FromStat(st);
     return 0;
 }
 
 bool CxtFileIO::SystemStamp(Handle handle, FileStamp& stamp) {
     struct stat st {};
     if (::fstat(static_cast<int>(handle), &st) != 0) return false;
-    FillStamp(st, stamp);
+    stamp = FileStamp::FromStat(st);
     return true;
 }
 

@@ -333,12 +333,6 @@ bool FolderReader::Stat(uint32_t folder, std::string_view name, FileStamp& stamp
         error = errno;
         return false;
     }
-    stamp.device = static_cast<uint64_t>(st.st_dev);
-    stamp.inode = static_cast<uint64_t>(st.st_ino);
-    stamp.size = static_cast<int64_t>(st.st_size);
-    stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.links = static_cast<uint32_t>(st.st_nlink);
-    stamp.regular = S_ISREG(st.st_mode);
+    stamp = FileStamp::FromStat(st);
     return true;
 }

@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
           wine wine64 wine32:i386
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
-          nlohmann-json3-dev jq jdupes fdupes python3
+          nlohmann-json3-dev jq jdupes fdupes python3 libsqlite3-dev
           xvfb xauth dash diffutils
           help2man lintian desktop-file-utils appstream man-db librsvg2-bin imagemagick file unzip)
 if [[ "${1:-}" == "--bench" ]]; then

@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#ifndef _WIN32
+#include "CacheCommand.h"
+#endif
 #include "HashCommand.h"
 #include "PairvexVersion.h"
 #include "ScanCommand.h"
@@ -68,11 +71,20 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
         ->excludes(style);
     input->require_option(1);
 
+#ifndef _WIN32
+    // The digest cache's upkeep: the cache exists on Linux only.
+    CacheCommand cache;
+    const CLI::App* cacheApp = cache.AddTo(app);
+#endif
+
     std::ostringstream outText;
     std::ostringstream errText;
     int status;
     try {
         app.parse(argc, argv);
+#ifndef _WIN32
+        if (cacheApp->parsed()) return cache.Run(out, err);
+#endif
         status = scanApp->parsed() ? scan.Run(out, err, errIsTerminal) : hash.Run(out, err);
     } catch (const CLI::ParseError& e) {
         status = app.exit(e, outText, errText);

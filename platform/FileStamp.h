@@ -27,8 +27,8 @@ struct FileStamp {
     static FileStamp FromStat(const struct stat& st);
 #endif
 
-    bool operator==(const FileStamp&) const = default;
-    // The same file with the same length and times.
+    // The same file with the same length and times (its names and kind are no part of it).
+    bool operator==(const FileStamp& other) const { return SameContentAs(other); }
     bool SameContentAs(const FileStamp& other) const {
         return device == other.device && inode == other.inode && size == other.size &&
                mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs;

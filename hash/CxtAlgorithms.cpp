@@ -1,6 +1,8 @@
 #include "CxtAlgorithms.h"
 
+#include "CxtDefs.h"
 #include "CxtDriver.h"
+#include "CxtFileHash.h"
 #include "CxtHashCRC32.h"
 #include "CxtHashGOST.h"
 #include "CxtHashMD2.h"
@@ -18,14 +20,12 @@ struct Sha2Variant {
     void Init() { engine.Init(Bits); }
     void Update(const void* data, uint32_t length) { engine.Update(data, length); }
     void Final(unsigned char* digest) { engine.Final(digest); }
-    int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                     unsigned char* digest) {
-        return engine.HashFile(file, name, Bits, offset, digest);
-    }
 };
 
 // CRC-32 keeps request rules of its own: a text is read up to its first byte 0, and every
-// outcome, failures included, is the register's text.
+// outcome, failures included, is the register's text, most significant byte first.
+constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
+
 void StoreRegister(uint32_t reg, unsigned char* digest) {
     digest[0] = static_cast<unsigned char>(reg >> 24);
     digest[1] = static_cast<unsigned char>(reg >> 16);
@@ -33,37 +33,38 @@ void StoreRegister(uint32_t reg, unsigned char* digest) {
     digest[3] = static_cast<unsigned char>(reg);
 }
 
-void Crc32Pieces(std::span<const std::string_view> pieces, unsigned char* digest) {
-    uint32_t reg = 0xFFFFFFFFu;
-    for (std::string_view piece : pieces) {
-        reg = CxtHashCRC32::Update(reg, reinterpret_cast<const unsigned char*>(piece.data()),
-                                   piece.size());
+// The register form as an engine, for the drivers' loops.
+struct Crc32Register {
+    uint32_t reg;
+    void Init() { reg = kCrc32Start; }
+    void Update(const void* data, uint32_t length) {
+        reg = CxtHashCRC32::Update(reg, static_cast<const unsigned char*>(data), length);
     }
-    StoreRegister(~reg, digest);
-}
-
-int32_t Crc32File(CxtFileIO& file, const std::string& name, int64_t offset, unsigned char* digest) {
-    uint32_t reg = 0xFFFFFFFFu;
-    const int32_t status = CxtHashCRC32().FromFile(file, name, reg, offset);
-    StoreRegister(reg, digest);
-    return status;
-}
+    void Final(unsigned char* digest) const { StoreRegister(~reg, digest); }
+};
+using Crc32Driver = CxtEngineDriver<Crc32Register>;
 
 int32_t Crc32Request(const CxtAlgorithm& algorithm, const CxtInput& input, std::string& text) {
-    uint32_t reg = 0xFFFFFFFFu;
-    int32_t status = CXT_E_ARGUMENT;
-    if (input.source == CXT_SOURCE_TEXT) {
-        status = CxtHashCRC32().FromText(input.text.c_str(), reg);
-    } else if (input.source == CXT_SOURCE_FILE) {
-        status = CxtHashCRC32().FromFile(input.fileName, reg, input.offset);
-    }
     unsigned char digest[4];
-    StoreRegister(reg, digest);
+    int32_t status = CXT_OK;
+    if (input.source == CXT_SOURCE_TEXT) {
+        const std::string_view upToZero(input.text.c_str());
+        Crc32Driver::HashPieces({&upToZero, 1}, digest);
+    } else if (input.source == CXT_SOURCE_FILE) {
+        status = CxtFileHash::Hash(algorithm, input.fileName, input.offset, digest);
+        // A failure gives the same register whether it came at the open, the seek or a read.
+        if (status != CXT_OK) StoreRegister(~kCrc32Start, digest);
+    } else {
+        // No source to read: the register as it starts.
+        status = CXT_E_ARGUMENT;
+        StoreRegister(kCrc32Start, digest);
+    }
     text = CxtDigestText(digest, algorithm.digestSize);
     return status;
 }
 
-constexpr CxtDriver kCrc32Driver = {&Crc32Pieces, &Crc32File, &Crc32Request};
+constexpr CxtDriver kCrc32Driver = {&Crc32Driver::HashPieces, &Crc32Driver::HashSource,
+                                    &Crc32Request};
 
 template <class Engine>
 constexpr const CxtDriver* Driver() {

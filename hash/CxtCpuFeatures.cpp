@@ -4,44 +4,28 @@
 #include <cpuid.h>
 #endif
 
-bool CxtCpuFeatures::HasShaNi() {
-    return Get().shaNi;
+uint32_t CxtCpuFeatures::Present() {
+    static const uint32_t present = Detect();
+    return present;
 }
 
-bool CxtCpuFeatures::HasPclmul() {
-    return Get().pclmul;
+bool CxtCpuFeatures::Has(uint32_t features) {
+    return (Present() & features) == features;
 }
 
-bool CxtCpuFeatures::HasAvx2() {
-    return Get().avx2;
-}
-
-bool CxtCpuFeatures::HasAvx512() {
-    return Get().avx512;
-}
-
-bool CxtCpuFeatures::HasVpclmul512() {
-    return Get().vpclmul512;
-}
-
-const CxtCpuFeatures::Flags& CxtCpuFeatures::Get() {
-    static const Flags flags = Detect();
-    return flags;
-}
-
-CxtCpuFeatures::Flags CxtCpuFeatures::Detect() {
-    Flags flags;
+uint32_t CxtCpuFeatures::Detect() {
+    uint32_t present = 0;
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(0, &a, &b, &c, &d) == 0) return flags;
+    if (__get_cpuid(0, &a, &b, &c, &d) == 0) return present;
     const unsigned maxLeaf = a;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return flags;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return present;
     const bool ssse3 = (c & bit_SSSE3) != 0;
     const bool sse41 = (c & bit_SSE4_1) != 0;
-    const bool pclmul = (c & bit_PCLMUL) != 0;
+    const bool pclmul = (c & bit_PCLMUL) != 0 && sse41;
     const bool osxsave = (c & bit_OSXSAVE) != 0;
     const bool avx = (c & bit_AVX) != 0;
-    flags.pclmul = pclmul && sse41;
+    if (pclmul) present |= kPclmul;
     bool ymmSaved = false;
     bool zmmSaved = false;
     if (osxsave && avx) {
@@ -53,13 +37,15 @@ CxtCpuFeatures::Flags CxtCpuFeatures::Detect() {
     }
     if (maxLeaf >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
-        flags.shaNi = (b & bit_SHA) != 0 && ssse3 && sse41;
-        flags.avx2 = (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0 && ymmSaved;
-        flags.avx512 = flags.avx2 && (b & bit_AVX512F) != 0 && (b & bit_AVX512VL) != 0 && zmmSaved;
+        if ((b & bit_SHA) != 0 && ssse3 && sse41) present |= kShaNi;
+        const bool avx2 = (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0 && ymmSaved;
+        const bool avx512 = avx2 && (b & bit_AVX512F) != 0 && (b & bit_AVX512VL) != 0 && zmmSaved;
         // Leaf 7 ECX bit 10; spelt out, older cpuid.h lacks a name for it.
         const bool vpclmulqdq = (c & (1u << 10)) != 0;
-        flags.vpclmul512 = flags.avx512 && flags.pclmul && vpclmulqdq;
+        if (avx2) present |= kAvx2;
+        if (avx512) present |= kAvx512;
+        if (avx512 && pclmul && vpclmulqdq) present |= kVpclmul512;
     }
 #endif
-    return flags;
+    return present;
 }

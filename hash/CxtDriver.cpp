@@ -1,6 +1,8 @@
 #include "CxtDriver.h"
 
 #include "CxtAlgorithms.h"
+#include "CxtDefs.h"
+#include "CxtFileHash.h"
 
 std::string CxtDigestText(const unsigned char* digest, size_t length) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -17,13 +19,10 @@ int32_t CxtDriveRequest(const CxtAlgorithm& algorithm, const CxtInput& input, st
     if (input.source == CXT_SOURCE_TEXT) {
         const std::string_view whole(input.text);
         algorithm.driver->hashPieces({&whole, 1}, digest);
-    } else {
-        CxtFileIO file;
-        if (input.source != CXT_SOURCE_FILE || input.fileName.empty() ||
-            algorithm.driver->hashFile(file, input.fileName, input.offset, digest) != CXT_OK) {
-            text.clear();
-            return CXT_E_HASH;
-        }
+    } else if (input.source != CXT_SOURCE_FILE || input.fileName.empty() ||
+               CxtFileHash::Hash(algorithm, input.fileName, input.offset, digest) != CXT_OK) {
+        text.clear();
+        return CXT_E_HASH;
     }
     text = CxtDigestText(digest, algorithm.digestSize);
     return CXT_OK;

@@ -1,5 +1,6 @@
-// What the request layer and every caller that enumerates the algorithms use of an engine:
-// a message given as pieces, a file through a given file object, and the request rules.
+// What the request layer and every caller that enumerates the algorithms use of an engine: a
+// message given as pieces in memory or pulled piece by piece from a source (CxtFileHash reads a
+// file that way), and the request rules.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
+#include "CxtByteSource.h"
 
 struct CxtAlgorithm;
 
@@ -27,9 +27,9 @@ inline constexpr size_t CXT_MAX_DIGEST = 64;
 struct CxtDriver {
     // Hashes the pieces, joined, as one message (bytes of value 0 included) into digest.
     void (*hashPieces)(std::span<const std::string_view> pieces, unsigned char* digest);
-    // The engine file routine through file: its status, and the digest on CXT_OK.
-    int32_t (*hashFile)(CxtFileIO& file, const std::string& name, int64_t offset,
-                        unsigned char* digest);
+    // Hashes the message the source hands out, to its end, into digest. False when the source
+    // fails part-way: nothing is then written to digest, and the engine is dropped unfinished.
+    bool (*hashSource)(CxtByteSource& source, unsigned char* digest);
     // A request's status and unstyled digest text.
     int32_t (*compute)(const CxtAlgorithm& algorithm, const CxtInput& input, std::string& text);
 };
@@ -37,12 +37,11 @@ struct CxtDriver {
 // Each byte as two lower-case hexadecimal digits, high nibble first.
 std::string CxtDigestText(const unsigned char* digest, size_t length);
 
-// The request rules most algorithms share: a text is hashed whole; a file source runs the
-// file routine; anything else, or a failed file, gives CXT_E_HASH and an empty text.
+// The request rules most algorithms share: a text is hashed whole; a file source goes through
+// CxtFileHash; anything else, or a failed file, gives CXT_E_HASH and an empty text.
 int32_t CxtDriveRequest(const CxtAlgorithm& algorithm, const CxtInput& input, std::string& text);
 
-// The driver of an engine with Init, Update(data, uint32_t length), Final(digest) and the
-// file routine HashFile(file, name, offset, digest).
+// The driver of an engine with Init, Update(data, uint32_t length) and Final(digest).
 template <class Engine>
 struct CxtEngineDriver {
     static void HashPieces(std::span<const std::string_view> pieces, unsigned char* digest) {
@@ -58,10 +57,18 @@ struct CxtEngineDriver {
         }
         engine.Final(digest);
     }
-    static int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                            unsigned char* digest) {
+    static bool HashSource(CxtByteSource& source, unsigned char* digest) {
         Engine engine{};
-        return engine.HashFile(file, name, offset, digest);
+        engine.Init();
+        for (;;) {
+            const unsigned char* data = nullptr;
+            uint32_t length = 0;
+            if (!source.Next(data, length)) return false;
+            if (length == 0) break;
+            engine.Update(data, length);
+        }
+        engine.Final(digest);
+        return true;
     }
-    static constexpr CxtDriver kDriver = {&HashPieces, &HashFile, &CxtDriveRequest};
+    static constexpr CxtDriver kDriver = {&HashPieces, &HashSource, &CxtDriveRequest};
 };

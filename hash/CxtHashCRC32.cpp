@@ -1,13 +1,8 @@
 #include "CxtHashCRC32.h"
 
 #include <array>
-#include <cstring>
 
 #include "CxtBytes.h"
-#include "CxtCpuFeatures.h"
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
 
 namespace {
 // Table k gives the register change of a byte followed by k zero bytes; table 0 is the
@@ -48,61 +43,19 @@ uint32_t CxtHashCRC32::UpdateSliced(uint32_t reg, const unsigned char* data, siz
     return UpdateBytewise(reg, data, length);
 }
 
-#ifndef PAIRVEX_HASH_X86
-// No carry-less multiply in this build (CxtHashCRC32X86.cpp is x86 only); ClmulAvailable
-// says so, and a test forcing the path gets the sliced one.
-uint32_t CxtHashCRC32::UpdateClmul(uint32_t reg, const unsigned char* data, size_t length) {
-    return UpdateSliced(reg, data, length);
-}
-#endif
-
-bool CxtHashCRC32::ClmulAvailable() {
-#ifdef PAIRVEX_HASH_X86
-    return CxtCpuFeatures::HasPclmul();
-#else
-    return false;
-#endif
-}
-
-#ifndef PAIRVEX_HASH_X86_64
-// The zmm folding is built for x86-64 only (CxtHashCRC32Avx512.cpp).
-uint32_t CxtHashCRC32::UpdateVpclmul512(uint32_t reg, const unsigned char* data, size_t length) {
-    return UpdateClmul(reg, data, length);
-}
-#endif
-
-bool CxtHashCRC32::Vpclmul512Available() {
+std::span<const CxtHashCRC32::Path> CxtHashCRC32::UpdatePaths() {
+    static constexpr Path kPaths[] = {
 #ifdef PAIRVEX_HASH_X86_64
-    return CxtCpuFeatures::HasVpclmul512();
-#else
-    return false;
+        {"vpclmul512", CxtCpuFeatures::kVpclmul512, &UpdateVpclmul512},
 #endif
+#ifdef PAIRVEX_HASH_X86
+        {"clmul", CxtCpuFeatures::kPclmul, &UpdateClmul},
+#endif
+        {"portable", 0, &UpdateSliced},
+    };
+    return kPaths;
 }
 
 uint32_t CxtHashCRC32::Update(uint32_t reg, const unsigned char* data, size_t length) {
-    static const auto update = Vpclmul512Available() ? UpdateVpclmul512
-                               : ClmulAvailable()    ? UpdateClmul
-                                                     : UpdateSliced;
-    return update(reg, data, length);
-}
-int32_t CxtHashCRC32::FromText(const char* text, uint32_t& reg) const {
-    reg = ~Update(0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-    return CXT_OK;
-}
-
-int32_t CxtHashCRC32::FromFile(const std::string& name, uint32_t& reg, int64_t offset) const {
-    CxtFileIO file;
-    return FromFile(file, name, reg, offset);
-}
-
-int32_t CxtHashCRC32::FromFile(CxtFileIO& file, const std::string& name, uint32_t& reg,
-                               int64_t offset) const {
-    reg = 0xFFFFFFFFu;
-    const int32_t status = CxtReadLoop(
-        file, name, offset,
-        [&reg](const unsigned char* data, uint32_t length) { reg = Update(reg, data, length); });
-    // A failure gives the same register whether it came at the open, the seek or a read.
-    if (status != CXT_OK) reg = 0xFFFFFFFFu;
-    reg = ~reg;
-    return status;
+    return CxtPathTable::Chosen<&UpdatePaths>().run(reg, data, length);
 }

@@ -1,36 +1,35 @@
-// CRC-32 of ISO 3309 / ITU-T V.42 (reflected polynomial 0xEDB88320). The caller owns the
-// register; both routines start it at 0xFFFFFFFF and end with its complement.
+// CRC-32 of ISO 3309 / ITU-T V.42 (reflected polynomial 0xEDB88320) in its register form: the
+// caller owns the register, starts it at 0xFFFFFFFF, runs Update over the message's pieces and
+// ends with its complement.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 
-class CxtFileIO;
+#include "CxtPathTable.h"
 
 class CxtHashCRC32 {
 public:
-    CxtHashCRC32() = default;
-    virtual ~CxtHashCRC32() = default;
+    // Runs the update step over data on a register (no start value, no complement).
+    using UpdateFn = uint32_t (*)(uint32_t reg, const unsigned char* data, size_t length);
+    using Path = CxtPath<UpdateFn>;
 
-    // The text is taken up to its first byte 0. Returns CXT_OK.
-    int32_t FromText(const char* text, uint32_t& reg) const;
-    // CXT_OK, or CXT_E_HASH when the file cannot be opened, positioned or read to its end;
-    // the register then holds the complement of 0xFFFFFFFF.
-    int32_t FromFile(const std::string& name, uint32_t& reg, int64_t offset) const;
-    int32_t FromFile(CxtFileIO& file, const std::string& name, uint32_t& reg, int64_t offset) const;
-
-    // Runs the update step over data on a register (no start value, no complement),
-    // through the fastest path this processor has.
+    // The update step through the path chosen for this processor.
     static uint32_t Update(uint32_t reg, const unsigned char* data, size_t length);
-    // The paths, public so that tests can hold them against each other: one table step
-    // per byte; eight bytes per step with eight tables; carry-less multiply folding.
+
+    // The update paths built into this program, best first: carry-less multiply folding on
+    // zmm registers (x86-64 builds), then on xmm registers (x86 builds), then eight bytes per
+    // step with eight tables, the portable one.
+    static std::span<const Path> UpdatePaths();
+
+    // One table step per byte: the plain method every path is held against.
     static uint32_t UpdateBytewise(uint32_t reg, const unsigned char* data, size_t length);
+
+private:
     static uint32_t UpdateSliced(uint32_t reg, const unsigned char* data, size_t length);
+    // CxtHashCRC32X86.cpp, built for x86 only.
     static uint32_t UpdateClmul(uint32_t reg, const unsigned char* data, size_t length);
-    static bool ClmulAvailable();
-    // Folding on zmm registers (x86-64 with AVX-512 and VPCLMULQDQ, as Vpclmul512Available
-    // says); runs under 256 bytes go to UpdateClmul.
+    // CxtHashCRC32Avx512.cpp, built for x86-64 only; runs under 256 bytes go to UpdateClmul.
     static uint32_t UpdateVpclmul512(uint32_t reg, const unsigned char* data, size_t length);
-    static bool Vpclmul512Available();
 };

@@ -1,7 +1,7 @@
 // CRC-32 by carry-less multiply folding on whole zmm registers: four of them (256 bytes)
 // folded per step, four times the reach of the xmm path. This file alone is built with
-// AVX-512 and VPCLMULQDQ (hash/CMakeLists.txt), and CxtHashCRC32 reaches it only where
-// CxtCpuFeatures finds them.
+// AVX-512 and VPCLMULQDQ (hash/CMakeLists.txt), and its row of CxtHashCRC32's path table
+// needs them.
 #include <immintrin.h>
 
 #include "CxtHashCRC32.h"

@@ -1,5 +1,5 @@
 // CRC-32 by carry-less multiply folding; this file alone is built with PCLMULQDQ and SSE4.1
-// (hash/CMakeLists.txt), and CxtHashCRC32 reaches it only where CxtCpuFeatures finds them.
+// (hash/CMakeLists.txt), and its row of CxtHashCRC32's path table needs them.
 #include <immintrin.h>
 
 #include "CxtHashCRC32.h"

@@ -3,9 +3,6 @@
 #include <cstring>
 
 #include "CxtBytes.h"
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
 
 const CxtHashGOST::SBoxes CxtHashGOST::kTestParamSet = {
     {4, 10, 9, 2, 13, 8, 0, 14, 6, 11, 1, 12, 7, 15, 5, 3},
@@ -224,14 +221,4 @@ void CxtHashGOST::Final(unsigned char* digest) {
     Compress(tables, m_hash, m_length);
     Compress(tables, m_hash, m_sum);
     for (int i = 0; i < 8; ++i) CxtStoreLE32(digest + 4 * i, m_hash[i]);
-}
-
-int32_t CxtHashGOST::HashFile(const std::string& name, int64_t offset, unsigned char* digest) {
-    CxtFileIO file;
-    return HashFile(file, name, offset, digest);
-}
-
-int32_t CxtHashGOST::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                              unsigned char* digest) {
-    return CxtHashEngineFile(*this, file, name, offset, digest);
 }

@@ -4,9 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-class CxtFileIO;
 
 class CxtHashGOST {
 public:
@@ -35,11 +32,6 @@ public:
     void HashBlock(const unsigned char* block, uint32_t bits);
     // The step function: replaces hash by its compression with block.
     static void Compress(uint32_t* hash, const uint32_t* block);
-
-    // The engine file routine: CXT_OK with the digest written, or CXT_E_HASH.
-    int32_t HashFile(const std::string& name, int64_t offset, unsigned char* digest);
-    int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                     unsigned char* digest);
 
     // The process-wide tables, built from the test parameter set on first use under a
     // one-time guard, read-only afterwards.

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
-
 namespace {
 // The permutation of 0..255 built from the digits of pi.
 constexpr unsigned char kS[256] = {
@@ -92,14 +88,4 @@ void CxtHashMD2::Final(unsigned char* digest) {
     Update(checksum, sizeof checksum);
     std::memcpy(digest, m_state, 16);
     Init();
-}
-
-int32_t CxtHashMD2::HashFile(const std::string& name, int64_t offset, unsigned char* digest) {
-    CxtFileIO file;
-    return HashFile(file, name, offset, digest);
-}
-
-int32_t CxtHashMD2::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                             unsigned char* digest) {
-    return CxtHashEngineFile(*this, file, name, offset, digest);
 }

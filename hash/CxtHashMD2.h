@@ -2,9 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-class CxtFileIO;
 
 class CxtHashMD2 {
 public:
@@ -25,11 +22,6 @@ public:
     void Update(const void* data, uint32_t length);
     // Writes the digest, then clears every field: the object is ready for a new message.
     void Final(unsigned char* digest);
-
-    // The engine file routine on this object: CXT_OK with the digest written, or CXT_E_HASH.
-    int32_t HashFile(const std::string& name, int64_t offset, unsigned char* digest);
-    int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                     unsigned char* digest);
 
 private:
     void Compress();

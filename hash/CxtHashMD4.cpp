@@ -2,9 +2,6 @@
 
 #include "CxtBlockFeed.h"
 #include "CxtBytes.h"
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
 
 void CxtHashMD4::Init() {
     m_count[0] = m_count[1] = 0;
@@ -111,14 +108,4 @@ void CxtHashMD4::Final(unsigned char* digest) {
     Update(bits, 8);
     for (int i = 0; i < 4; ++i) CxtStoreLE32(digest + 4 * i, m_state[i]);
     *this = CxtHashMD4{};
-}
-
-int32_t CxtHashMD4::HashFile(const std::string& name, int64_t offset, unsigned char* digest) {
-    CxtFileIO file;
-    return HashFile(file, name, offset, digest);
-}
-
-int32_t CxtHashMD4::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                             unsigned char* digest) {
-    return CxtHashEngineFile(*this, file, name, offset, digest);
 }

@@ -3,9 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
-class CxtFileIO;
 
 class CxtHashMD4 {
 public:
@@ -21,9 +18,4 @@ public:
     void Final(unsigned char* digest);
     // Compresses count consecutive 64-byte blocks (the pending buffer or caller data).
     void Compress(const unsigned char* blocks, size_t count);
-
-    // The engine file routine on this record: CXT_OK with the digest written, or CXT_E_HASH.
-    int32_t HashFile(const std::string& name, int64_t offset, unsigned char* digest);
-    int32_t HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                     unsigned char* digest);
 };

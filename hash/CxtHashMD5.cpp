@@ -2,9 +2,6 @@
 
 #include "CxtBlockFeed.h"
 #include "CxtBytes.h"
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
 
 namespace {
 // The four auxiliary functions of RFC 1321 in forms with fewer operations.
@@ -127,14 +124,4 @@ void CxtHashMD5::Final(unsigned char* digest) {
     CxtStoreLE32(m_buffer + 60, high);
     Compress(m_buffer, 1);
     for (int i = 0; i < 4; ++i) CxtStoreLE32(digest + 4 * i, m_state[i]);
-}
-
-int32_t CxtHashMD5::HashFile(const std::string& name, int64_t offset, unsigned char* digest) {
-    CxtFileIO file;
-    return HashFile(file, name, offset, digest);
-}
-
-int32_t CxtHashMD5::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                             unsigned char* digest) {
-    return CxtHashEngineFile(*this, file, name, offset, digest);
 }

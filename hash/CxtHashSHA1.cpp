@@ -2,10 +2,6 @@
 
 #include "CxtBlockFeed.h"
 #include "CxtBytes.h"
-#include "CxtCpuFeatures.h"
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
 
 void CxtHashSHA1::Init() {
     m_count[0] = m_count[1] = 0;
@@ -62,25 +58,14 @@ void CxtHashSHA1::CompressPortable(uint32_t* state, const unsigned char* blocks,
     }
 }
 
-#ifndef PAIRVEX_HASH_X86
-// No SHA instructions in this build (CxtHashSHA1X86.cpp is x86 only); ShaNiAvailable says
-// so, and a test forcing the path gets the portable one.
-void CxtHashSHA1::CompressShaNi(uint32_t* state, const unsigned char* blocks, size_t count) {
-    CompressPortable(state, blocks, count);
-}
-#endif
-
-bool CxtHashSHA1::ShaNiAvailable() {
+std::span<const CxtHashSHA1::Path> CxtHashSHA1::CompressPaths() {
+    static constexpr Path kPaths[] = {
 #ifdef PAIRVEX_HASH_X86
-    return CxtCpuFeatures::HasShaNi();
-#else
-    return false;
+        {"sha-ni", CxtCpuFeatures::kShaNi, &CompressShaNi},
 #endif
-}
-
-void CxtHashSHA1::Compress(uint32_t* state, const unsigned char* blocks, size_t count) {
-    static const auto compress = ShaNiAvailable() ? CompressShaNi : CompressPortable;
-    compress(state, blocks, count);
+        {"portable", 0, &CompressPortable},
+    };
+    return kPaths;
 }
 
 void CxtHashSHA1::Update(const void* data, uint32_t length) {
@@ -89,7 +74,7 @@ void CxtHashSHA1::Update(const void* data, uint32_t length) {
     if (m_count[0] < length) ++m_count[1];
     CxtFeedBlocks<64>(
         m_buffer, pending, static_cast<const unsigned char*>(data), length,
-        [this](const unsigned char* blocks, size_t count) { Compress(m_state, blocks, count); });
+        [this](const unsigned char* blocks, size_t count) { m_compress(m_state, blocks, count); });
 }
 
 void CxtHashSHA1::Final(unsigned char* digest) {
@@ -97,19 +82,9 @@ void CxtHashSHA1::Final(unsigned char* digest) {
     const uint32_t bitsLow = m_count[0] << 3;
     CxtPadBlock<64, 8>(
         m_buffer, m_count[0] & 63,
-        [this](const unsigned char* blocks, size_t count) { Compress(m_state, blocks, count); });
+        [this](const unsigned char* blocks, size_t count) { m_compress(m_state, blocks, count); });
     CxtStoreBE32(m_buffer + 56, bitsHigh);
     CxtStoreBE32(m_buffer + 60, bitsLow);
-    Compress(m_state, m_buffer, 1);
+    m_compress(m_state, m_buffer, 1);
     for (int i = 0; i < 5; ++i) CxtStoreBE32(digest + 4 * i, m_state[i]);
-}
-
-int32_t CxtHashSHA1::HashFile(const std::string& name, int64_t offset, unsigned char* digest) {
-    CxtFileIO file;
-    return HashFile(file, name, offset, digest);
-}
-
-int32_t CxtHashSHA1::HashFile(CxtFileIO& file, const std::string& name, int64_t offset,
-                              unsigned char* digest) {
-    return CxtHashEngineFile(*this, file, name, offset, digest);
 }

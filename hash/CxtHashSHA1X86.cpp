@@ -1,6 +1,5 @@
 // The SHA-1 compression on the processor's SHA instructions; this file alone is built
-// with them (hash/CMakeLists.txt), and CxtHashSHA1 reaches it only where CxtCpuFeatures
-// finds them.
+// with them (hash/CMakeLists.txt), and its row of CxtHashSHA1's path table needs them.
 #include <immintrin.h>
 
 #include "CxtHashSHA1.h"

@@ -2,10 +2,6 @@
 
 #include "CxtBlockFeed.h"
 #include "CxtBytes.h"
-#include "CxtCpuFeatures.h"
-#include "CxtDefs.h"
-#include "CxtFileIO.h"
-#include "CxtReadLoop.h"
 #include "CxtSha2Constants.h"
 
 namespace {
@@ -117,60 +113,25 @@ void CxtHashSHA2::Compress512Portable(uint64_t* state, const unsigned char* bloc
     CompressPortable<Sha512Words>(state, blocks, count);
 }
 
-#ifndef PAIRVEX_HASH_X86
-// No SHA instructions in this build (CxtHashSHA2X86.cpp is x86 only); ShaNiAvailable says
-// so, and a test forcing the path gets the portable one.
-void CxtHashSHA2::Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count) {
-    Compress256Portable(state, blocks, count);
-}
-#endif
-
-#ifndef PAIRVEX_HASH_X86_64
-// SHA-512 in pairs is built for x86-64 only (CxtHashSHA512Avx2.cpp, CxtHashSHA512Avx512.cpp);
-// VectorAvailable and Avx512Available say so elsewhere.
-void CxtHashSHA2::Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count) {
-    Compress512Portable(state, blocks, count);
-}
-
-void CxtHashSHA2::Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count) {
-    Compress512Portable(state, blocks, count);
-}
-#endif
-
-bool CxtHashSHA2::Avx512Available() {
-#ifdef PAIRVEX_HASH_X86_64
-    return CxtCpuFeatures::HasAvx512();
-#else
-    return false;
-#endif
-}
-
-bool CxtHashSHA2::VectorAvailable() {
-#ifdef PAIRVEX_HASH_X86_64
-    return CxtCpuFeatures::HasAvx2();
-#else
-    return false;
-#endif
-}
-
-bool CxtHashSHA2::ShaNiAvailable() {
+std::span<const CxtHashSHA2::Path256> CxtHashSHA2::Compress256Paths() {
+    static constexpr Path256 kPaths[] = {
 #ifdef PAIRVEX_HASH_X86
-    return CxtCpuFeatures::HasShaNi();
-#else
-    return false;
+        {"sha-ni", CxtCpuFeatures::kShaNi, &Compress256ShaNi},
 #endif
+        {"portable", 0, &Compress256Portable},
+    };
+    return kPaths;
 }
 
-void CxtHashSHA2::Compress256(uint32_t* state, const unsigned char* blocks, size_t count) {
-    static const auto compress = ShaNiAvailable() ? Compress256ShaNi : Compress256Portable;
-    compress(state, blocks, count);
-}
-
-CxtHashSHA2::Compress512Fn CxtHashSHA2::Compress512Chosen() {
-    static const Compress512Fn compress = Avx512Available()   ? Compress512Avx512
-                                          : VectorAvailable() ? Compress512Pairs
-                                                              : Compress512Portable;
-    return compress;
+std::span<const CxtHashSHA2::Path512> CxtHashSHA2::Compress512Paths() {
+    static constexpr Path512 kPaths[] = {
+#ifdef PAIRVEX_HASH_X86_64
+        {"avx512-pairs", CxtCpuFeatures::kAvx512, &Compress512Avx512},
+        {"avx2-pairs", CxtCpuFeatures::kAvx2, &Compress512Avx2},
+#endif
+        {"portable", 0, &Compress512Portable},
+    };
+    return kPaths;
 }
 
 int32_t CxtHashSHA2::Init(uint32_t size) {
@@ -209,7 +170,7 @@ void CxtHashSHA2::Update(const void* data, uint32_t length) {
         m_count[0] += length;
         CxtFeedBlocks<64>(m_buffer, pending, in, length,
                           [this](const unsigned char* blocks, size_t count) {
-                              Compress256(m_state.h32, blocks, count);
+                              m_compress256(m_state.h32, blocks, count);
                           });
     } else if (m_digestSize == 48 || m_digestSize == 64) {
         const size_t pending = m_count[0] & 127;
@@ -227,10 +188,10 @@ void CxtHashSHA2::Final(unsigned char* digest) {
         const uint64_t bits = m_count[0] << 3;
         CxtPadBlock<64, 8>(m_buffer, m_count[0] & 63,
                            [this](const unsigned char* blocks, size_t count) {
-                               Compress256(m_state.h32, blocks, count);
+                               m_compress256(m_state.h32, blocks, count);
                            });
         CxtStoreBE64(m_buffer + 56, bits);
-        Compress256(m_state.h32, m_buffer, 1);
+        m_compress256(m_state.h32, m_buffer, 1);
         for (int i = 0; i < 8; ++i) CxtStoreBE32(digest + 4 * i, m_state.h32[i]);
     } else if (m_digestSize == 48 || m_digestSize == 64) {
         const uint64_t bitsHigh = (m_count[1] << 3) | (m_count[0] >> 61);
@@ -246,20 +207,4 @@ void CxtHashSHA2::Final(unsigned char* digest) {
         for (int i = 0; i < 8; ++i) CxtStoreBE64(full + 8 * i, m_state.h64[i]);
         for (uint32_t i = 0; i < m_digestSize; ++i) digest[i] = full[i];
     }
-}
-
-int32_t CxtHashSHA2::HashFile(const std::string& name, uint32_t size, int64_t offset,
-                              unsigned char* digest) {
-    CxtFileIO file;
-    return HashFile(file, name, size, offset, digest);
-}
-
-int32_t CxtHashSHA2::HashFile(CxtFileIO& file, const std::string& name, uint32_t size,
-                              int64_t offset, unsigned char* digest) {
-    Init(size);
-    const int32_t status =
-        CxtReadLoop(file, name, offset,
-                    [this](const unsigned char* data, uint32_t length) { Update(data, length); });
-    if (status == CXT_OK) Final(digest);
-    return status;
 }

@@ -3,12 +3,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 
-class CxtFileIO;
+#include "CxtPathTable.h"
 
 class CxtHashSHA2 {
 public:
+    // Compress count consecutive blocks into the state: 64-byte blocks of SHA-256, 128-byte
+    // blocks of SHA-384 and SHA-512.
+    using Compress256Fn = void (*)(uint32_t* state, const unsigned char* blocks, size_t count);
+    using Compress512Fn = void (*)(uint64_t* state, const unsigned char* blocks, size_t count);
+    using Path256 = CxtPath<Compress256Fn>;
+    using Path512 = CxtPath<Compress512Fn>;
+
     // SHA-256 uses the 32-bit form (64-byte blocks, a 64-bit byte count in m_count[0]);
     // SHA-384 and SHA-512 the 64-bit form (128-byte blocks, a 128-bit byte count).
     uint64_t m_count[2] = {};  // message bytes absorbed, low word first
@@ -19,10 +26,10 @@ public:
     unsigned char m_buffer[128] = {};
     uint32_t m_digestSize = 0;  // 32, 48 or 64; anything else means no variant is set
 
-    using Compress512Fn = void (*)(uint64_t* state, const unsigned char* blocks, size_t count);
-    // The SHA-384/512 compression Update and Final use: the fastest this processor runs,
-    // unless a test puts another in its place.
-    Compress512Fn m_compress512 = Compress512Chosen();
+    // The compressions Update and Final run: the chosen paths, unless a test puts another row
+    // of Compress256Paths() or Compress512Paths() in their place.
+    Compress256Fn m_compress256 = CxtPathTable::Chosen<&Compress256Paths>().run;
+    Compress512Fn m_compress512 = CxtPathTable::Chosen<&Compress512Paths>().run;
 
     static constexpr uint32_t kMaxDigestSize = 64;
 
@@ -33,28 +40,19 @@ public:
     void Update(const void* data, uint32_t length);
     void Final(unsigned char* digest);
 
-    // The engine file routine: CXT_OK with the digest written (nothing for an unknown
-    // size), or CXT_E_HASH.
-    int32_t HashFile(const std::string& name, uint32_t size, int64_t offset, unsigned char* digest);
-    int32_t HashFile(CxtFileIO& file, const std::string& name, uint32_t size, int64_t offset,
-                     unsigned char* digest);
-
-    // Compress count consecutive blocks into the state: the portable paths and, for
-    // SHA-256, the one with the processor's SHA instructions; public so that tests can
-    // compare them.
-    static void Compress256Portable(uint32_t* state, const unsigned char* blocks, size_t count);
-    static void Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count);
-    static void Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count);
-    static bool ShaNiAvailable();
-    // SHA-512 two blocks at a time, both message schedules in ymm registers (x86-64 with
-    // AVX2 and BMI2, as VectorAvailable says); and that with AVX-512 F and VL rotates.
-    static bool VectorAvailable();
-    static void Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count);
-    static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
-    static bool Avx512Available();
-    // AVX-512 pairs, else AVX2 pairs, else portable; decided once.
-    static Compress512Fn Compress512Chosen();
+    // The compressions built into this program, best first. SHA-256: the processor's SHA
+    // instructions (x86 builds), then the portable one. SHA-384/512: two blocks at a time with
+    // both message schedules in ymm registers, rotating with AVX-512 F and VL, or with AVX2
+    // and BMI2 (x86-64 builds), then the portable one.
+    static std::span<const Path256> Compress256Paths();
+    static std::span<const Path512> Compress512Paths();
 
 private:
-    static void Compress256(uint32_t* state, const unsigned char* blocks, size_t count);
+    static void Compress256Portable(uint32_t* state, const unsigned char* blocks, size_t count);
+    static void Compress512Portable(uint64_t* state, const unsigned char* blocks, size_t count);
+    // CxtHashSHA2X86.cpp, built for x86 only.
+    static void Compress256ShaNi(uint32_t* state, const unsigned char* blocks, size_t count);
+    // CxtHashSHA512Avx2.cpp and CxtHashSHA512Avx512.cpp, built for x86-64 only.
+    static void Compress512Avx2(uint64_t* state, const unsigned char* blocks, size_t count);
+    static void Compress512Avx512(uint64_t* state, const unsigned char* blocks, size_t count);
 };

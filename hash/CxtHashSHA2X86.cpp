@@ -1,6 +1,6 @@
 // The SHA-256 compression on the processor's SHA instructions; this file alone is built
-// with them (hash/CMakeLists.txt), and CxtHashSHA2 reaches it only where CxtCpuFeatures
-// finds them.
+// with them (hash/CMakeLists.txt), and its row of CxtHashSHA2's SHA-256 path table needs
+// them.
 #include <immintrin.h>
 
 #include "CxtHashSHA2.h"

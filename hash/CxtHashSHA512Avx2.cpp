@@ -1,5 +1,5 @@
 // SHA-512 in pairs (CxtSha512Pairs.h) on AVX2; this file alone is built with AVX2 and BMI2
-// (hash/CMakeLists.txt), and CxtHashSHA2 reaches it only where CxtCpuFeatures finds them.
+// (hash/CMakeLists.txt), and its row of CxtHashSHA2's SHA-512 path table needs them.
 #include "CxtHashSHA2.h"
 #include "CxtSha512Pairs.h"
 
@@ -22,6 +22,6 @@ struct SigmaAvx2 {
 };
 }  // namespace
 
-void CxtHashSHA2::Compress512Pairs(uint64_t* state, const unsigned char* blocks, size_t count) {
+void CxtHashSHA2::Compress512Avx2(uint64_t* state, const unsigned char* blocks, size_t count) {
     CompressPairs<SigmaAvx2>(state, blocks, count);
 }

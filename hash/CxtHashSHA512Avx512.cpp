@@ -1,6 +1,6 @@
 // SHA-512 in pairs (CxtSha512Pairs.h) with AVX-512 rotates; this file alone is built with
-// AVX-512 F and VL (hash/CMakeLists.txt), and CxtHashSHA2 reaches it only where
-// CxtCpuFeatures finds them.
+// AVX-512 F and VL (hash/CMakeLists.txt), and its row of CxtHashSHA2's SHA-512 path table
+// needs them.
 #include "CxtHashSHA2.h"
 #include "CxtSha512Pairs.h"
 

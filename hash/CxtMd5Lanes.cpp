@@ -1,40 +1,44 @@
 #include "CxtMd5Lanes.h"
 
-#include "CxtCpuFeatures.h"
 #include "CxtHashMD5.h"
 
-bool CxtMd5Lanes::Runs(unsigned width) {
-    switch (width) {
-        case 1:
-            return true;
+std::span<const CxtMd5Lanes::Path> CxtMd5Lanes::Paths() {
+    static constexpr Path kPaths[] = {
 #ifdef PAIRVEX_HASH_X86_64
-        case 8:
-            return CxtCpuFeatures::HasAvx2();
-        case 16:
-            return CxtCpuFeatures::HasAvx512();
+        {"avx512", CxtCpuFeatures::kAvx512, 16, &CompressAvx512},
+        {"avx2", CxtCpuFeatures::kAvx2, 8, &CompressAvx2},
 #endif
-        default:
-            return false;
-    }
+        {"portable", 0, 1, &CompressPortable},
+    };
+    return kPaths;
 }
 
 unsigned CxtMd5Lanes::Width() {
-    static const unsigned width = Runs(16) ? 16 : Runs(8) ? 8 : 1;
-    return width;
+    return CxtPathTable::Chosen<&Paths>().width;
+}
+
+bool CxtMd5Lanes::Runs(unsigned width) {
+    for (const Path& path : Paths()) {
+        if (path.width == width && CxtPathTable::Runs(path)) return true;
+    }
+    return false;
 }
 
 void CxtMd5Lanes::Compress(State& state, const unsigned char* const* data, size_t blocks,
                            unsigned width) {
     if (blocks == 0) return;
-#ifdef PAIRVEX_HASH_X86_64
-    if (width == 16) return CompressAvx512(state, data, blocks);
-    if (width == 8) return CompressAvx2(state, data, blocks);
-#endif
-    CompressPortable(state, data, blocks, width);
+    for (const Path& path : Paths()) {
+        if (path.width == width && CxtPathTable::Runs(path)) return path.run(state, data, blocks);
+    }
+    CompressLanes(state, data, blocks, width);
 }
 
-void CxtMd5Lanes::CompressPortable(State& state, const unsigned char* const* data, size_t blocks,
-                                   unsigned lanes) {
+void CxtMd5Lanes::CompressPortable(State& state, const unsigned char* const* data, size_t blocks) {
+    CompressLanes(state, data, blocks, 1);
+}
+
+void CxtMd5Lanes::CompressLanes(State& state, const unsigned char* const* data, size_t blocks,
+                                unsigned lanes) {
     // The engine's own compression, reached through Update on whole blocks: nothing is
     // buffered and the count is not read.
     for (unsigned lane = 0; lane < lanes; ++lane) {
@@ -52,12 +56,3 @@ void CxtMd5Lanes::CompressPortable(State& state, const unsigned char* const* dat
         for (int w = 0; w < 4; ++w) state.word[w][lane] = md5.m_state[w];
     }
 }
-
-#ifndef PAIRVEX_HASH_X86_64
-void CxtMd5Lanes::CompressAvx2(State& state, const unsigned char* const* data, size_t blocks) {
-    CompressPortable(state, data, blocks, 8);
-}
-void CxtMd5Lanes::CompressAvx512(State& state, const unsigned char* const* data, size_t blocks) {
-    CompressPortable(state, data, blocks, 16);
-}
-#endif

@@ -1,8 +1,8 @@
 // The 8-lane path of CxtMd5Lanes: each lane's block loaded whole and turned, 8 x 8 words
 // at a time, so that vector w holds word w of every lane (shuffles cost less than the 32
 // gathers per block they replace), then the 64 steps of RFC 1321 on whole ymm vectors. This file
-// alone is built with AVX2 (hash/CMakeLists.txt); CxtMd5Lanes runs it only where CxtCpuFeatures
-// finds it.
+// alone is built with AVX2 (hash/CMakeLists.txt), and its row of CxtMd5Lanes's path table
+// needs it.
 #include <immintrin.h>
 
 #include "CxtMd5Lanes.h"

@@ -14,13 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "CxtAlgorithms.h"
 #include "CxtDriver.h"
 #include "CxtHash.h"
+#include "CxtHashCRC32.h"
+#include "CxtHashSHA1.h"
 #include "CxtHashSHA2.h"
+#include "CxtPathTable.h"
 
 namespace {
 constexpr size_t kBufferSize = 16 * 1024;
@@ -215,21 +219,45 @@ void BufferOurs(benchmark::State& state, const CxtAlgorithm* algorithm) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
 }
 
-// Each SHA-512 compression path on its own, over the blocks of the buffer, so that a
-// change to one can be weighed against the others in the same run.
-void Sha512Path(benchmark::State& state, void (*compress)(uint64_t*, const unsigned char*, size_t),
-                bool available) {
-    if (!available) {
+// Each row of a compression's path table on its own, over the blocks of the buffer, so that
+// a change to one can be weighed against the others in the same run.
+template <class Word, class Path>
+void CompressPath(benchmark::State& state, const Path* path, size_t blockSize) {
+    if (!CxtPathTable::Runs(*path)) {
         state.SkipWithError("this processor lacks the instructions");
         return;
     }
     const auto& buffer = Buffer();
-    uint64_t words[8] = {};
+    Word words[8] = {};
     for (auto _ : state) {
-        compress(words, buffer.data(), buffer.size() / 128);
+        path->run(words, buffer.data(), buffer.size() / blockSize);
         benchmark::DoNotOptimize(words);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+}
+
+// Each row of the CRC-32 update's path table on its own, over the buffer.
+void Crc32Path(benchmark::State& state, const CxtHashCRC32::Path* path) {
+    if (!CxtPathTable::Runs(*path)) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    const auto& buffer = Buffer();
+    uint32_t reg = 0xFFFFFFFFu;
+    for (auto _ : state) {
+        reg = path->run(reg, buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(reg);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
+}
+
+template <class Word, class Path>
+void RegisterCompressPaths(const std::string& operation, std::span<const Path> paths,
+                           size_t blockSize) {
+    for (const Path& path : paths) {
+        benchmark::RegisterBenchmark((operation + "path/buffer16K/" + path.name).c_str(),
+                                     CompressPath<Word, Path>, &path, blockSize);
+    }
 }
 
 bool MakeFile() {
@@ -284,12 +312,13 @@ int main(int argc, char** argv) {
                                          r->theirs);
         }
     }
-    benchmark::RegisterBenchmark("SHA512path/buffer16K/portable", Sha512Path,
-                                 CxtHashSHA2::Compress512Portable, true);
-    benchmark::RegisterBenchmark("SHA512path/buffer16K/pairs", Sha512Path,
-                                 CxtHashSHA2::Compress512Pairs, CxtHashSHA2::VectorAvailable());
-    benchmark::RegisterBenchmark("SHA512path/buffer16K/avx512", Sha512Path,
-                                 CxtHashSHA2::Compress512Avx512, CxtHashSHA2::Avx512Available());
+    for (const CxtHashCRC32::Path& path : CxtHashCRC32::UpdatePaths()) {
+        benchmark::RegisterBenchmark((std::string("CRC32path/buffer16K/") + path.name).c_str(),
+                                     Crc32Path, &path);
+    }
+    RegisterCompressPaths<uint32_t>("SHA1", CxtHashSHA1::CompressPaths(), 64);
+    RegisterCompressPaths<uint32_t>("SHA256", CxtHashSHA2::Compress256Paths(), 64);
+    RegisterCompressPaths<uint64_t>("SHA512", CxtHashSHA2::Compress512Paths(), 128);
     for (const CxtAlgorithm& a : CxtAlgorithms::All()) {
         const std::string name = a.name;
         benchmark::RegisterBenchmark((name + "/file256M/ours").c_str(), FileOurs, a.code,

@@ -11,6 +11,7 @@
 
 #include "CxtHash.h"
 #include "CxtHashMD5.h"
+#include "CxtMd5Lanes.h"
 
 namespace {
 
@@ -81,6 +82,23 @@ void Md5File_PairvexCompute(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
+// The lanes at the widest width this processor runs, `blocks` 64-byte blocks per lane at a
+// time: one block a call weighs the cost of reaching the path, as the search pays it when
+// its lanes hold files ending at different places.
+void Md5Lanes_Compress(benchmark::State& state) {
+    const auto& b = Buffer();
+    const size_t blocks = static_cast<size_t>(state.range(0));
+    const unsigned width = CxtMd5Lanes::Width();
+    const unsigned char* data[CxtMd5Lanes::kMaxLanes] = {};
+    for (unsigned lane = 0; lane < width; ++lane) data[lane] = b.data() + 64 * lane;
+    CxtMd5Lanes::State lanes{};
+    for (auto _ : state) {
+        CxtMd5Lanes::Compress(lanes, data, blocks, width);
+        benchmark::DoNotOptimize(lanes);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(blocks * 64 * width));
+}
+
 // The reference reads the file the same way: 4096-byte reads into one buffer.
 void Md5File_OpenSSL(benchmark::State& state) {
     const std::string& path = BigFile();
@@ -104,6 +122,7 @@ void Md5File_OpenSSL(benchmark::State& state) {
 
 BENCHMARK(Md5Buffer_Pairvex);
 BENCHMARK(Md5Buffer_OpenSSL);
+BENCHMARK(Md5Lanes_Compress)->Arg(1)->Arg(16);
 BENCHMARK(Md5File_PairvexCompute)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Md5File_OpenSSL)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "CxtAlgorithms.h"
+#include "CxtFileHash.h"
 #include "CxtHash.h"
 #include "CxtHashCRC32.h"
 #include "CxtHashGOST.h"
@@ -11,6 +13,7 @@
 #include "CxtHashMD4.h"
 #include "CxtHashSHA2.h"
 #include "EngineAdapters.h"
+#include "HashRequest.h"
 #include "TempDir.h"
 
 namespace {
@@ -173,19 +176,24 @@ TEST(Crc32, TextStopsAtByteZeroButFileTakesEveryByte) {
         "1234\0"
         "56789",
         10);
-    uint32_t reg = 0;
-    CxtHashCRC32 crc;
-    EXPECT_EQ(crc.FromText(bytes.c_str(), reg), CXT_OK);
-    uint32_t prefix = 0;
-    crc.FromText("1234", prefix);
-    EXPECT_EQ(reg, prefix);
+    std::string text;
+    CxtHash request = HashRequest::Make(CXT_ALGO_CRC32, 0, CXT_SOURCE_TEXT, bytes);
+    EXPECT_TRUE(request.Compute(text));
+    std::string prefix;
+    request.m_text = "1234";
+    request.Compute(prefix);
+    EXPECT_EQ(text, prefix);
 
     TempDir dir;
     const std::string path = dir.Write("crc", bytes);
-    EXPECT_EQ(crc.FromFile(path, reg, 0), CXT_OK);
-    EXPECT_EQ(reg,
-              ~CxtHashCRC32::UpdateBytewise(
-                  0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-    EXPECT_NE(reg, prefix);
+    unsigned char digest[4] = {};
+    EXPECT_EQ(CxtFileHash::Hash(*CxtAlgorithms::Find(CXT_ALGO_CRC32, 0), path, 0, digest), CXT_OK);
+    const uint32_t reg = ~CxtHashCRC32::UpdateBytewise(
+        0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const unsigned char expected[4] = {
+        static_cast<unsigned char>(reg >> 24), static_cast<unsigned char>(reg >> 16),
+        static_cast<unsigned char>(reg >> 8), static_cast<unsigned char>(reg)};
+    EXPECT_EQ(Hex(digest, 4), Hex(expected, 4));
+    EXPECT_NE(Hex(digest, 4), prefix);
 }
 }  // namespace

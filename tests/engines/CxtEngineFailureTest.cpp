@@ -1,14 +1,18 @@
 // What each algorithm gives back when it cannot hash, the output styles on every digest
-// length, and a read error part-way through a file.
+// length, and the file routine's failures: the open, the seek, a read part-way, the close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "CxtFileIO.h"
+#include "CxtAlgorithms.h"
+#include "CxtDriver.h"
+#include "CxtFileHash.h"
 #include "CxtHash.h"
-#include "CxtHashSHA2.h"
 #include "EngineAdapters.h"
 #include "FailingFile.h"
 #include "TempDir.h"
@@ -52,22 +56,64 @@ TEST_P(EngineFailure, FileThatCannotBeHashed) {
     }
 }
 
-TEST_P(EngineFailure, ReadErrorPartWayFailsTheFile) {
+// The file routine each request and caller goes through: every way a file can fail (the
+// open, the seek, a read part-way) gives CXT_E_HASH, writes no digest byte and leaves the
+// file closed, whatever the close then answers.
+TEST_P(EngineFailure, FileRoutineFailsWholeAndWritesNothing) {
     const EngineAdapter& engine = GetParam();
     TempDir dir;
     const std::string path = dir.Write("data", RandomBytes(10000, 5));
-    for (uint32_t failAfter : {0u, 100u, 4096u, 9999u}) {
-        FailingFile file(failAfter);
-        std::string text = "stale";
-        EXPECT_EQ(engine.hashFile(file, path, 0, text), CXT_E_HASH) << "after " << failAfter;
-        EXPECT_EQ(text, IsCrc() ? "00000000" : "") << "after " << failAfter;
+    struct Case {
+        const char* what;
+        std::string name;
+        int64_t offset;
+        uint32_t failAfter;  // bytes read before reads fail
+        bool failClose;
+    };
+    const std::vector<Case> cases = {
+        {"no name", "", 0, 20000, false},
+        {"no such file", dir.Str() + "/missing", 0, 20000, false},
+        {"a folder", dir.MakeDir("folder"), 0, 20000, false},
+        {"a negative offset fails the seek", path, -1, 20000, false},
+        {"the seek fails, then the close", path, -4096, 20000, true},
+        {"the first read fails", path, 0, 0, false},
+        {"a read fails after 100 bytes", path, 0, 100, false},
+        {"a read fails after a whole piece", path, 0, 4096, false},
+        {"a read fails before the last byte", path, 0, 9999, false},
+        {"a read fails past the offset", path, 5000, 100, false},
+        {"a read fails, then the close", path, 0, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingFile file(c.failAfter, c.failClose);
+        unsigned char digest[CXT_MAX_DIGEST];
+        std::memset(digest, 0xA5, sizeof digest);
+        EXPECT_EQ(CxtFileHash::Hash(*engine.row, file, c.name, c.offset, digest), CXT_E_HASH);
+        EXPECT_EQ(static_cast<size_t>(std::count(std::begin(digest), std::end(digest), 0xA5)),
+                  CXT_MAX_DIGEST);
         EXPECT_FALSE(file.IsOpen());
     }
-    // The same file read to its end succeeds: the failure above came from the read alone.
-    FailingFile whole(20000);
-    std::string text;
-    EXPECT_EQ(engine.hashFile(whole, path, 0, text), CXT_OK);
-    EXPECT_EQ(text.size(), 2 * engine.digestSize);
+}
+
+// Read to its end, the same file gives the digest of its bytes, once the failures above are
+// past (no engine state outlives a failed file) and when the close fails (every byte was
+// read); the file goes back to the system once.
+TEST_P(EngineFailure, FileRoutineDigestStandsWhenOnlyTheCloseFails) {
+    const EngineAdapter& engine = GetParam();
+    TempDir dir;
+    const std::string bytes = RandomBytes(10000, 5);
+    const std::string path = dir.Write("data", bytes);
+    for (bool failClose : {false, true}) {
+        SCOPED_TRACE(failClose ? "the close fails" : "the close succeeds");
+        FailingFile failing(100);
+        unsigned char digest[CXT_MAX_DIGEST] = {};
+        ASSERT_EQ(CxtFileHash::Hash(*engine.row, failing, path, 0, digest), CXT_E_HASH);
+        FailingFile file(20000, failClose);
+        EXPECT_EQ(CxtFileHash::Hash(*engine.row, file, path, 0, digest), CXT_OK);
+        EXPECT_EQ(CxtHash::DigestText(digest, engine.digestSize), engine.hashPieces({bytes}));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(file.SystemCloses(), 1);
+    }
 }
 
 std::string Spaced(const std::string& text) {
@@ -133,9 +179,10 @@ TEST(Sha2Size, ZeroSelectsNoVariantYetSucceeds) {
     // byte is written either way.
     for (uint32_t failAfter : {1u, 100u}) {
         FailingFile failing(failAfter);
-        CxtHashSHA2 sha2;
         unsigned char digest[4] = {0xA5, 0xA5, 0xA5, 0xA5};
-        EXPECT_EQ(sha2.HashFile(failing, file, 0, 0, digest), failAfter < 3 ? CXT_E_HASH : CXT_OK);
+        EXPECT_EQ(
+            CxtFileHash::Hash(*CxtAlgorithms::Find(CXT_ALGO_SHA2, 0), failing, file, 0, digest),
+            failAfter < 3 ? CXT_E_HASH : CXT_OK);
         EXPECT_EQ(digest[0], 0xA5);
     }
 }

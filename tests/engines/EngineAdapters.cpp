@@ -20,22 +20,14 @@ std::vector<EngineAdapter> MakeEngines() {
     std::vector<EngineAdapter> engines;
     for (const CxtAlgorithm& row : CxtAlgorithms::All()) {
         const CxtAlgorithm* algorithm = &row;
-        engines.push_back(
-            {UpperName(row.name), row.code, row.sha2Size, row.blockSize, row.digestSize,
-             [algorithm](const std::vector<std::string_view>& pieces) {
-                 unsigned char digest[CXT_MAX_DIGEST] = {};
-                 algorithm->driver->hashPieces(pieces, digest);
-                 return CxtHash::DigestText(digest, algorithm->digestSize);
-             },
-             [algorithm](CxtFileIO& file, const std::string& path, int64_t offset,
-                         std::string& text) {
-                 unsigned char digest[CXT_MAX_DIGEST] = {};
-                 const int32_t status = algorithm->driver->hashFile(file, path, offset, digest);
-                 // CRC-32 gives its register whatever the outcome.
-                 const bool shown = status == CXT_OK || algorithm->code == CXT_ALGO_CRC32;
-                 text = shown ? CxtHash::DigestText(digest, algorithm->digestSize) : "";
-                 return status;
-             }});
+        engines.push_back({UpperName(row.name), row.code, row.sha2Size, row.blockSize,
+                           row.digestSize,
+                           [algorithm](const std::vector<std::string_view>& pieces) {
+                               unsigned char digest[CXT_MAX_DIGEST] = {};
+                               algorithm->driver->hashPieces(pieces, digest);
+                               return CxtHash::DigestText(digest, algorithm->digestSize);
+                           },
+                           algorithm});
     }
     return engines;
 }

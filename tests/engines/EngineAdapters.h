@@ -1,6 +1,6 @@
 // Every engine behind one small face for the table-driven tests: hash a message given as
-// pieces (Init, one Update per piece, Final), or run the engine file routine through a
-// given file object.
+// pieces (Init, one Update per piece, Final); its row of the algorithm table for the file
+// routine (CxtFileHash).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CxtFileIO.h"
+#include "CxtAlgorithms.h"
 #include "CxtHash.h"
 #include "HashRequest.h"
 
@@ -23,8 +23,7 @@ struct EngineAdapter {
     uint32_t digestSize;
     // The digest text of the pieces joined.
     std::function<std::string(const std::vector<std::string_view>&)> hashPieces;
-    // Status and text of the engine file routine (for CRC-32 the register's text).
-    std::function<int32_t(CxtFileIO&, const std::string&, int64_t, std::string&)> hashFile;
+    const CxtAlgorithm* row;
 };
 
 const std::vector<EngineAdapter>& AllEngines();

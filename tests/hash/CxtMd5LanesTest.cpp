@@ -1,7 +1,9 @@
-// MD5 in vector lanes against the portable engine: block compression for every width the
-// processor runs, then whole files of awkward lengths, many more files than lanes.
+// MD5 in vector lanes against the portable engine: block compression on every row of the
+// lanes' path table the processor runs, then whole files of awkward lengths, many more files
+// than lanes, at each of those rows' widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "CxtHashMD5.h"
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
+#include "CxtPathTable.h"
 #include "TempDir.h"
 
 #ifndef _WIN32
@@ -16,10 +19,17 @@
 #endif
 
 namespace {
+// The rows of the lanes' path table this processor runs, widest first, the portable one last.
+std::vector<const CxtMd5Lanes::Path*> RowsRun() {
+    std::vector<const CxtMd5Lanes::Path*> rows;
+    for (const CxtMd5Lanes::Path& path : CxtMd5Lanes::Paths())
+        if (CxtPathTable::Runs(path)) rows.push_back(&path);
+    return rows;
+}
+
 std::vector<unsigned> Widths() {
     std::vector<unsigned> widths;
-    for (unsigned w : {1u, 8u, 16u})
-        if (CxtMd5Lanes::Runs(w)) widths.push_back(w);
+    for (const CxtMd5Lanes::Path* row : RowsRun()) widths.push_back(row->width);
     return widths;
 }
 
@@ -30,30 +40,55 @@ std::string Bytes(size_t length, uint32_t seed) {
     return s;
 }
 
-TEST(CxtMd5Lanes, EveryLaneMatchesThePortableEngine) {
+// Each row that runs, called as its row and through Compress with its width.
+TEST(CxtMd5Lanes, EveryLaneOfEveryRowMatchesThePortableEngine) {
+    ASSERT_EQ(CxtMd5Lanes::Paths().back().needs, 0u) << "the last row must be the portable one";
+    ASSERT_EQ(CxtMd5Lanes::Paths().back().width, 1u);
     std::mt19937 rng(7);
-    for (unsigned width : Widths()) {
-        for (size_t blocks : {1u, 2u, 9u}) {
-            SCOPED_TRACE(testing::Message() << "width " << width << ", blocks " << blocks);
-            CxtMd5Lanes::State state{};
-            std::vector<std::string> messages;
-            const unsigned char* data[CxtMd5Lanes::kMaxLanes] = {};
-            for (unsigned lane = 0; lane < width; ++lane) {
-                for (auto& word : state.word) word[lane] = rng();
-                messages.push_back(Bytes(blocks * 64, rng()));
-            }
-            for (unsigned lane = 0; lane < width; ++lane)
-                data[lane] = reinterpret_cast<const unsigned char*>(messages[lane].data());
-            const CxtMd5Lanes::State before = state;
-            CxtMd5Lanes::Compress(state, data, blocks, width);
-            for (unsigned lane = 0; lane < width; ++lane) {
-                CxtHashMD5 md5{};
-                md5.Init();
-                for (int w = 0; w < 4; ++w) md5.m_state[w] = before.word[w][lane];
-                md5.Update(messages[lane].data(), static_cast<uint32_t>(messages[lane].size()));
-                for (int w = 0; w < 4; ++w) EXPECT_EQ(state.word[w][lane], md5.m_state[w]) << lane;
+    for (const CxtMd5Lanes::Path* row : RowsRun()) {
+        const unsigned width = row->width;
+        ASSERT_LE(width, CxtMd5Lanes::kMaxLanes) << row->name;
+        for (bool direct : {true, false}) {
+            for (size_t blocks : {1u, 2u, 9u}) {
+                SCOPED_TRACE(testing::Message() << row->name << (direct ? "" : " through Compress")
+                                                << ", width " << width << ", blocks " << blocks);
+                CxtMd5Lanes::State state{};
+                std::vector<std::string> messages;
+                const unsigned char* data[CxtMd5Lanes::kMaxLanes] = {};
+                for (unsigned lane = 0; lane < width; ++lane) {
+                    for (auto& word : state.word) word[lane] = rng();
+                    messages.push_back(Bytes(blocks * 64, rng()));
+                }
+                for (unsigned lane = 0; lane < width; ++lane)
+                    data[lane] = reinterpret_cast<const unsigned char*>(messages[lane].data());
+                const CxtMd5Lanes::State before = state;
+                if (direct) {
+                    row->run(state, data, blocks);
+                } else {
+                    CxtMd5Lanes::Compress(state, data, blocks, width);
+                }
+                for (unsigned lane = 0; lane < width; ++lane) {
+                    CxtHashMD5 md5{};
+                    md5.Init();
+                    for (int w = 0; w < 4; ++w) md5.m_state[w] = before.word[w][lane];
+                    md5.Update(messages[lane].data(), static_cast<uint32_t>(messages[lane].size()));
+                    for (int w = 0; w < 4; ++w)
+                        EXPECT_EQ(state.word[w][lane], md5.m_state[w]) << lane;
+                }
             }
         }
+    }
+}
+
+// What the search asks of the table: the widest width this processor runs, and whether a
+// width runs (any other width is refused, and the files go through the portable path).
+TEST(CxtMd5Lanes, WidthIsTheWidestRowRunAndRunsKnowsEveryRow) {
+    const std::vector<unsigned> widths = Widths();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(CxtMd5Lanes::Width(), *std::max_element(widths.begin(), widths.end()));
+    for (unsigned width = 0; width <= 2 * CxtMd5Lanes::kMaxLanes; ++width) {
+        const bool listed = std::find(widths.begin(), widths.end(), width) != widths.end();
+        EXPECT_EQ(CxtMd5Lanes::Runs(width), listed) << width;
     }
 }
 

@@ -26,3 +26,10 @@ bool FailingFile::ReadView(const unsigned char*& data, uint32_t size, uint32_t& 
     m_left -= got;
     return true;
 }
+
+uint32_t FailingFile::SystemClose(Handle handle) {
+    ++m_closes;
+    const uint32_t error = CxtFileIO::SystemClose(handle);
+    // EIO; ERROR_ACCESS_DENIED on Windows.
+    return m_failClose ? 5 : error;
+}

@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
           wine wine64 wine32:i386
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
-          xvfb xauth)
+          xvfb xauth gettext locales libc-l10n)
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes
                openssl coreutils python3-matplotlib)
@@ -27,4 +27,14 @@ if ((${#missing[@]})); then
     fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# pairvex-cli's tests run it under LANG=fr_FR.UTF-8 as well as under C.
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf8'; then
+    echo "setup: generating the fr_FR.UTF-8 locale" >&2
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo sed -i 's/^# *fr_FR.UTF-8 UTF-8/fr_FR.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
 fi

@@ -1,5 +1,7 @@
-// Raises a cancel flag when the user interrupts the program (Ctrl-C) while the object
-// lives. A second interrupt ends the program at once, as it would without the object.
+// Raises a cancel flag when the program is asked to stop while the object lives: Ctrl-C
+// (SIGINT), SIGTERM or SIGHUP on POSIX, Ctrl-C or Ctrl-Break on Windows. A second request
+// ends the program at once, as it would without the object, and removes the export's
+// temporary file (ScratchFile) on the way.
 #pragma once
 
 #include <atomic>
@@ -10,4 +12,11 @@ public:
     ~CancelOnInterrupt();
     CancelOnInterrupt(const CancelOnInterrupt&) = delete;
     CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+
+    // The signal of the first request (SIGINT for Windows' console events), 0 while none
+    // came.
+    int Signal() const;
+    // The exit status the shell gives a program that signal ended: 128 + the signal (130,
+    // 143, 129); 0 while none came.
+    int ExitStatus() const;
 };

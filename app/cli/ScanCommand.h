@@ -24,7 +24,8 @@ public:
 
     ScanCommand() : m_search(*this) {}
 
-    // The exit status: 0 done, 1 refused folder or failed export, 130 interrupted.
+    // The exit status: 0 done, 1 refused folder or output, or failed export; 128 + the
+    // signal when a signal stopped the search (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
     int Run(std::FILE* out, std::FILE* err, bool errIsTerminal);
 
     const DuplicateSearch& Search() const { return m_search; }
@@ -35,7 +36,5 @@ public:
     }
 
 private:
-    static bool WriteExport(std::FILE* out, const std::vector<FileEntry>& entries);
-
     DuplicateSearch m_search;
 };

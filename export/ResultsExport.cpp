@@ -79,8 +79,8 @@ std::string FreeSiblingName(const std::string& target) {
 
 // Writes the export to the free name beside the target and moves it over the target; where
 // the move cannot be made as it should, writes the target in place.
-bool WriteAndReplace(const std::string& written, const std::string& target,
-                     ExportTarget::Kind kind, const std::vector<FileEntry>& entries) {
+bool WriteAndReplace(const std::string& written, const std::string& target, ExportTarget::Kind kind,
+                     const std::vector<FileEntry>& entries) {
     uint32_t openStatus = 0;
     if (!WriteFile(written, entries, &openStatus)) {
         ExportTarget::Remove(written);

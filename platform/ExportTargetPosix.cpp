@@ -39,8 +39,8 @@ std::string ExportTarget::Resolve(const std::string& path) {
             current = next;
         } else {
             const size_t slash = current.rfind('/');
-            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) +
-                      next;
+            current =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
         }
     }
     return path;

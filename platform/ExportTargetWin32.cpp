@@ -22,7 +22,8 @@ int ExportTarget::Writable(const std::string& target) {
         return (attributes & FILE_ATTRIBUTE_READONLY) ? EACCES : 0;
     }
     const size_t slash = target.find_last_of("\\/");
-    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     const DWORD folderAttributes = ::GetFileAttributesA(folder.c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
     return (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;

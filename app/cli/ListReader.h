@@ -18,9 +18,9 @@ public:
 
     ListReader(std::FILE* stream, size_t longest = kLongestLine);
 
-    // The next line, without its line feed. TooLong: the line held more than the longest
-    // bytes and was dropped up to its line feed; it still counts as a line. Error: reading
-    // failed (errno in Error()).
+    // The next line, without its line feed. TooLong: the line holds more than the longest
+    // bytes; it is told as soon as that is known, and the next Read drops the rest of it up
+    // to its line feed. Error: reading failed (errno in Error()).
     Next Read(std::string& line);
     int Error() const { return m_error; }
 
@@ -36,4 +36,5 @@ private:
     size_t m_end = 0;
     int m_error = 0;
     bool m_atEnd = false;
+    bool m_skipping = false;  // within a line found too long
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,20 +22,29 @@ std::string ChildProcess::Program() {
     return PAIRVEX_CLI_PATH;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args, Streams streams,
+ChildProcess::ChildProcess(const std::vector<std::string>& args) : ChildProcess(args, Streams{}) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const Streams& streams,
                            const std::vector<std::string>& env) {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (streams.out < 0 && ::pipe2(outPipe, O_CLOEXEC) != 0) return;
     if (streams.err < 0 && ::pipe2(errPipe, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argStrings = {Program()};
+    std::vector<std::string> argStrings = {streams.program.empty() ? Program() : streams.program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    // The given entries replace the environment's of the same name.
+    std::vector<std::string> envStrings = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& given : env)
+            replaced = replaced || given.substr(0, given.find('=')) == name;
+        if (!replaced) envStrings.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -45,6 +55,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, Streams streams
         const int out = streams.out >= 0 ? streams.out : outPipe[1];
         const int err = streams.err >= 0 ? streams.err : errPipe[1];
         if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+        if (streams.memoryMiB != 0) {
+            const rlimit limit = {streams.memoryMiB << 20, streams.memoryMiB << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         // Signals as a shell leaves them to the programs it starts.
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
         sigset_t none;

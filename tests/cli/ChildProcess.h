@@ -11,20 +11,24 @@
 class ChildProcess {
 public:
     struct Streams {
-        int in = -1;   // descriptor for the child's standard input; -1: /dev/null
-        int out = -1;  // for its standard output; -1: a pipe read by Out()
-        int err = -1;  // for its standard error; -1: a pipe read by Err()
+        int in = -1;                  // descriptor for the child's standard input; -1: /dev/null
+        int out = -1;                 // for its standard output; -1: a pipe read by Out()
+        int err = -1;                 // for its standard error; -1: a pipe read by Err()
+        std::string program;          // the executable; empty: Program()
+        unsigned long memoryMiB = 0;  // a bound on its address space; 0: none
     };
 
     // Starts the program built beside the tests with args; env entries "NAME=VALUE" are
     // added to the environment (the tests' own locale and catalogue settings included).
-    ChildProcess(const std::vector<std::string>& args, Streams streams = {},
+    ChildProcess(const std::vector<std::string>& args, const Streams& streams,
                  const std::vector<std::string>& env = {});
+    explicit ChildProcess(const std::vector<std::string>& args);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void Signal(int signal) const;
+    pid_t Pid() const { return m_pid; }
     // Waits for the end: the exit code, or 128 + the signal that ended it (as the shell
     // reports it). Reads the pipes meanwhile.
     int Wait();

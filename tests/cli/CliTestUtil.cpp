@@ -52,6 +52,13 @@ ScopedLocale::ScopedLocale(const char* lang, const char* language) {
     Translation::Setup();
 }
 
+ScopedLocale::ScopedLocale(const std::vector<std::pair<std::string, std::string>>& variables) {
+    for (const char* name : kLocaleVariables) m_saved.emplace_back(name, Variable(name));
+    for (const char* name : kLocaleVariables) SetVariable(name, std::nullopt);
+    for (const auto& [name, value] : variables) SetVariable(name, value);
+    Translation::Setup();
+}
+
 ScopedLocale::~ScopedLocale() {
     for (const auto& [name, value] : m_saved) SetVariable(name, value);
     Translation::Setup();
@@ -64,4 +71,10 @@ bool FrenchAvailable() {
     const ScopedLocale french("fr_FR.UTF-8");
     return std::string(Translation::Get("write error")) != "write error";
 #endif
+}
+
+std::vector<Language> Languages() {
+    std::vector<Language> languages = {{"C", false}};
+    if (FrenchAvailable()) languages.push_back({"fr_FR.UTF-8", true});
+    return languages;
 }

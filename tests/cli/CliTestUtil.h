@@ -47,6 +47,8 @@ private:
 class ScopedLocale {
 public:
     explicit ScopedLocale(const char* lang, const char* language = nullptr);
+    // Any of LANG, LANGUAGE, LC_ALL and LC_MESSAGES as given, the others unset.
+    explicit ScopedLocale(const std::vector<std::pair<std::string, std::string>>& variables);
     ~ScopedLocale();
     ScopedLocale(const ScopedLocale&) = delete;
     ScopedLocale& operator=(const ScopedLocale&) = delete;
@@ -64,6 +66,17 @@ private:
 // True when LANG=fr_FR.UTF-8 gives French messages: a Linux build on a system where the
 // locale was generated.
 bool FrenchAvailable();
+
+// A language a test runs in, and which of its two texts it expects.
+struct Language {
+    const char* lang;
+    bool french;
+    const char* Pick(const char* english, const char* frenchText) const {
+        return french ? frenchText : english;
+    }
+};
+// English always; French too where it is available.
+std::vector<Language> Languages();
 
 inline CliResult RunCli(std::vector<std::string> args, bool errIsTerminal = false) {
     TempDir dir;

@@ -88,14 +88,14 @@ TEST(DigestLineTest, ParseRefusesMalformedLines) {
         "\\" + kMd5 + "  a\\tb",   // an escape of no kind
         "\\" + kMd5 + "  ends\\",  // a lone backslash at the end
         kMd5 + "  nul" + std::string(1, '\0') + "byte",
-        "MD5 (file) = ",              // tagged, no digest
+        "MD5 (file) = ",               // tagged, no digest
         "MD5 (file) = " + kMd5 + "x",  // not hexadecimal
         "MD5 (file)= " + kMd5,         // another separator
         "MD5 () = " + kMd5,            // no name
         "MD5(file) = " + kMd5,         // no blank after the tag
         " (file) = " + kMd5,           // no tag
         "MD_5 (file) = " + kMd5,       // not a tag
-        "\\MD5 (a\\tb) = " + kMd5,    // an escape of no kind
+        "\\MD5 (a\\tb) = " + kMd5,     // an escape of no kind
     };
     for (const std::string& line : refused) {
         SCOPED_TRACE(line);

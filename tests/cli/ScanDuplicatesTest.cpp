@@ -122,14 +122,22 @@ TEST_F(DuplicatesTree, ExactOutputAndSummary) {
                                  "9\t" + root + "\tz1\t0\t" + empty + "\r\n";
     // 4 + 3,000 + 2 * 5 + 0 bytes held by the copies beyond the first of each group.
     const std::string summary =
-        "Groupes de doublons : 4 - Fichiers : 9 - Doublons : 5 - Espace lib\xc3\xa9rable : "
-        "2,9 Kio (3 014 octets)";
-
-    const CliResult run = RunCli({"scan", "--duplicates", tree.Str()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(LastLine(run.err), summary);
-    EXPECT_EQ(run.err.find("Fichiers analys\xc3\xa9s : 13 - "), 0u) << run.err;
+        "Duplicate groups: 4 - Files: 9 - Duplicates: 5 - Space to free: 2.9 KiB (3,014 bytes)";
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        const CliResult run = RunCli({"scan", "--duplicates", tree.Str()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(LastLine(run.err),
+                  language.Pick(summary.c_str(),
+                                "Groupes de doublons : 4 - Fichiers : 9 - Doublons : 5 - Espace "
+                                "lib\xc3\xa9rable : 2,9 Kio (3 014 octets)"));
+        EXPECT_EQ(run.err.find(
+                      language.Pick("Files analysed: 13 - ", "Fichiers analys\xc3\xa9s : 13 - ")),
+                  0u)
+            << run.err;
+    }
 
     // The same bytes to a file; the full export's summary is the same.
     TempDir out;
@@ -151,9 +159,9 @@ TEST_F(DuplicatesTree, ExactOutputAndSummary) {
 TEST_F(DuplicatesTree, TerminalGetsTheSummaryAfterTheTotals) {
     const CliResult run = RunCli({"scan", "-d", tree.Str()}, true);
     EXPECT_EQ(run.status, 0);
-    const size_t totals = run.err.rfind("\rFichiers analys");
+    const size_t totals = run.err.rfind("\rFiles analysed: ");
     ASSERT_NE(totals, std::string::npos);
-    EXPECT_EQ(run.err.find('\n', totals) + 1, run.err.rfind("Groupes de doublons : 4 - "));
+    EXPECT_EQ(run.err.find('\n', totals) + 1, run.err.rfind("Duplicate groups: 4 - "));
 }
 
 // Every case: --duplicates writes the full export's rows whose group holds two rows or more.
@@ -166,25 +174,22 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
     };
     const std::string s = kSep;
     const Case cases[] = {
-        {"empty folder",
-         {},
-         {},
-         "0 - Fichiers : 0 - Doublons : 0 - Espace lib\xc3\xa9rable : 0 octet"},
-        {"singles", {{"a", "1"}, {"b", "2"}, {"c" + s + "d", "3"}}, {}, "0 - Fichiers : 0 -"},
-        {"failures only", {{"a", "1"}}, {"f1", "f2"}, "0 - Fichiers : 0 -"},
+        {"empty folder", {}, {}, "0 - Files: 0 - Duplicates: 0 - Space to free: 0 bytes"},
+        {"singles", {{"a", "1"}, {"b", "2"}, {"c" + s + "d", "3"}}, {}, "0 - Files: 0 -"},
+        {"failures only", {{"a", "1"}}, {"f1", "f2"}, "0 - Files: 0 -"},
         {"zero-length files",
          {{"e1", ""}, {"x" + s + "e2", ""}, {"e3", ""}, {"one", "1"}},
          {},
-         "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 0 octet"},
+         "1 - Files: 3 - Duplicates: 2 - Space to free: 0 bytes"},
         // Groups whose first files come in the other order than their later ones.
         {"crossed groups",
          {{"1", "B"}, {"2", "A"}, {"3", "A"}, {"4", "B"}, {"5", "C"}, {"6", "A"}, {"7", "B"}},
          {"f"},
-         "2 - Fichiers : 6 - Doublons : 4 - Espace lib\xc3\xa9rable : 4 octets"},
+         "2 - Files: 6 - Duplicates: 4 - Space to free: 4 bytes"},
         {"one file per folder",
          {{"p" + s + "x", "dup"}, {"q" + s + "x", "dup"}, {"r" + s + "s" + s + "x", "dup"}},
          {},
-         "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 6 octets"},
+         "1 - Files: 3 - Duplicates: 2 - Space to free: 6 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,21 +201,24 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
         EXPECT_EQ(full.status, 0);
         EXPECT_EQ(dup.status, 0);
         EXPECT_EQ(dup.out, FilteredByGroupSize(full.out));
-        EXPECT_EQ(LastLine(dup.err).find(std::string("Groupes de doublons : ") + c.summary), 0u)
+        EXPECT_EQ(LastLine(dup.err).find(std::string("Duplicate groups: ") + c.summary), 0u)
             << dup.err;
     }
 }
 
+#ifndef _WIN32
+// A target that passes the check yet fails while written (a full device): the summary is
+// still given, the failure told, and the status is 1.
 TEST(ScanDuplicatesTest, FailedExportStillSumsUpAndFails) {
     TempDir tree;
     tree.Write("a", "x");
     tree.Write("b", "x");
-    TempDir out;
-    const CliResult run = RunCli(
-        {"scan", "-d", "-o", (out.Path() / "no" / "such" / "folder.txt").string(), tree.Str()});
+    const CliResult run = RunCli({"scan", "-d", "-o", "/dev/full", tree.Str()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1"),
-              std::string::npos);
-    EXPECT_EQ(LastLine(run.err), "Erreur lors de l'export");
+    EXPECT_NE(run.err.find("Duplicate groups: 1 - Files: 2 - Duplicates: 1"), std::string::npos);
+    EXPECT_NE(run.err.find("pairvex-cli: /dev/full: the export could not be written\n"),
+              std::string::npos)
+        << run.err;
 }
+#endif
 }  // namespace

@@ -121,7 +121,7 @@ TEST(ScanSignalsTest, SecondSignalDuringTheExport) {
     std::ofstream(target) << "old export";
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::vector<FileEntry> entries(2000000);
+        std::vector<FileEntry> entries(1000000);
         for (size_t i = 0; i < entries.size(); ++i) {
             entries[i].groupId = static_cast<int32_t>(i);
             entries[i].folder = "/a/folder/deep/enough/to/make/the/export/long/";

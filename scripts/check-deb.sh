@@ -14,6 +14,7 @@ dpkg-deb -x "$deb" "$root"
 
 fail() { echo "check-deb: $*" >&2; exit 1; }
 for file in usr/bin/pairvex usr/bin/pairvex-cli usr/share/applications/pairvex.desktop \
+            usr/share/locale/fr/LC_MESSAGES/pairvex-cli.mo \
             usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/pairvex.png; do
     [[ -e $root/$file ]] || fail "$file is missing from $deb"
 done
@@ -23,4 +24,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 "$root/usr/bin/pairvex-cli" --version
 digest=$("$root/usr/bin/pairvex-cli" hash --text abc)
 [[ $digest == 900150983cd24fb0d6963f7d28e17f72 ]] || fail "pairvex-cli hash --text abc gave $digest"
+# The installed program finds its French catalogue beside its own folder.
+usage=$(LANG=fr_FR.UTF-8 PAIRVEX_LOCALEDIR= "$root/usr/bin/pairvex-cli" hash 2>&1 || true)
+[[ $usage == *"Lancez avec --help"* ]] || fail "pairvex-cli is not French under LANG=fr_FR.UTF-8: $usage"
 echo "check-deb: $(basename "$deb") holds the programs, desktop entry and icons; depends on $depends"

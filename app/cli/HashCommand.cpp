@@ -58,11 +58,8 @@ bool HashInput(const CxtAlgorithm* algorithm, CxtHash& request, const std::strin
     }
     StdinFile input;
     unsigned char bytes[CXT_MAX_DIGEST] = {};
-    // An input shorter than the offset has nothing left to hash, as a short file has.
-    if (!input.Skip(request.m_offset) && input.Error() == 0) {
-        failure = CXT_E_HASH;
-        return false;
-    }
+    // An input shorter than the offset leaves nothing to hash, as a short file does.
+    input.Skip(request.m_offset);
     if (input.Error() != 0 || algorithm->driver->hashFile(input, kStdin, 0, bytes) != CXT_OK) {
         failure = input.Status() != 0 ? input.Status() : CXT_E_READ | (uint32_t{EIO} << 16);
         return false;

@@ -13,7 +13,7 @@ public:
     StdinFile();
     ~StdinFile() override;
 
-    // Reads and drops the first bytes; false when the input ends before or fails.
+    // Reads and drops the first bytes; false when the input ends before or a read fails.
     bool Skip(int64_t bytes);
     // The name is not looked at: the object always reads standard input, which it never
     // closes.

@@ -273,6 +273,16 @@ TEST(HashInputTest, DashIsStandardInput) {
             EXPECT_EQ(offset.Out(), std::string(k.digest) + "  -\n");
         }
     }
+    // An offset past the end leaves what a file that short leaves.
+    {
+        TempDir dir;
+        const std::string file = dir.Write("abc", "abc");
+        const CliResult fromFile = RunCli({"hash", "--offset", "10", file});
+        const Input input(false, "abc");
+        ChildProcess child({"hash", "--offset", "10", "-"}, StdinFrom(input));
+        EXPECT_EQ(child.Wait(), fromFile.status);
+        EXPECT_EQ(child.Out(), fromFile.out.substr(0, fromFile.out.find(' ')) + "  -\n");
+    }
     // Longer than a read, beside files; the input is read once.
     TempDir dir;
     const std::string file = dir.Write("abc", "abc");

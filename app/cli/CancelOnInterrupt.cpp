@@ -77,10 +77,6 @@ CancelOnInterrupt::~CancelOnInterrupt() {
     g_flag = nullptr;
 }
 
-int CancelOnInterrupt::Signal() const {
-    return g_signal.load();
-}
-
 int CancelOnInterrupt::ExitStatus() const {
     const int signal = g_signal.load();
     return signal == 0 ? 0 : 128 + signal;

@@ -13,10 +13,8 @@ public:
     CancelOnInterrupt(const CancelOnInterrupt&) = delete;
     CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
 
-    // The signal of the first request (SIGINT for Windows' console events), 0 while none
-    // came.
-    int Signal() const;
-    // The exit status the shell gives a program that signal ended: 128 + the signal (130,
-    // 143, 129); 0 while none came.
+    // The exit status the shell gives a program ended by the first request's signal:
+    // 128 + the signal (130, 143, 129; Windows' console events count as SIGINT); 0 while
+    // none came.
     int ExitStatus() const;
 };

@@ -10,7 +10,6 @@ class OutputStream {
 public:
     explicit OutputStream(std::FILE* stream) : m_stream(stream) {}
 
-    std::FILE* Stream() const { return m_stream; }
     // False once any write failed.
     bool Write(std::string_view bytes);
     // The text and a line feed.

@@ -6,6 +6,7 @@
 
 #include "CxtTextFile.h"
 #include "ExportTarget.h"
+#include "ScratchFile.h"
 
 namespace {
 #ifdef _WIN32
@@ -74,6 +75,30 @@ std::string FreeSiblingName(const std::string& target) {
         if (ExportTarget::KindOf(name) == ExportTarget::Kind::Missing) return name;
     }
 }
+
+// Writes the export to the free name beside the target and moves it over the target; where
+// the move cannot be made as it should, writes the target in place.
+bool WriteAndReplace(const std::string& written, const std::string& target, ExportTarget::Kind kind,
+                     const ExportRows& entries) {
+    uint32_t openStatus = 0;
+    if (!WriteFile(written, entries, &openStatus)) {
+        ExportTarget::Remove(written);
+        // Nothing may be added to the folder (or the longer name is refused), yet the target
+        // itself may be: write it as a plain export would.
+        if (openStatus != 0 && !NoRoom(openStatus)) return WriteFile(target, entries);
+        return false;
+    }
+    if (kind == ExportTarget::Kind::Regular && !ExportTarget::KeepRights(target, written)) {
+        ExportTarget::Remove(written);
+        return WriteFile(target, entries);
+    }
+    if (!ExportTarget::Replace(written, target)) {
+        // The export was whole, so room was not wanting: the move alone was refused.
+        ExportTarget::Remove(written);
+        return WriteFile(target, entries);
+    }
+    return true;
+}
 }  // namespace
 
 std::string ExportLine(const ExportRow& entry) {
@@ -113,22 +138,9 @@ bool ExportResults(const std::string& path, const ExportRows& entries) {
         if (!ExportTarget::MayReplace(target)) return WriteFile(target, entries);
     }
     const std::string written = FreeSiblingName(target);
-    uint32_t openStatus = 0;
-    if (!WriteFile(written, entries, &openStatus)) {
-        ExportTarget::Remove(written);
-        // Nothing may be added to the folder (or the longer name is refused), yet the target
-        // itself may be: write it as a plain export would.
-        if (openStatus != 0 && !NoRoom(openStatus)) return WriteFile(target, entries);
-        return false;
-    }
-    if (kind == ExportTarget::Kind::Regular && !ExportTarget::KeepRights(target, written)) {
-        ExportTarget::Remove(written);
-        return WriteFile(target, entries);
-    }
-    if (!ExportTarget::Replace(written, target)) {
-        // The export was whole, so room was not wanting: the move alone was refused.
-        ExportTarget::Remove(written);
-        return WriteFile(target, entries);
-    }
-    return true;
+    // A program ended by a signal from here on removes the file on its way out.
+    ScratchFile::Arm(written);
+    const bool replaced = WriteAndReplace(written, target, kind, entries);
+    ScratchFile::Disarm();
+    return replaced;
 }

@@ -12,8 +12,13 @@ public:
     // (a folder, a device, a FIFO).
     static Kind KindOf(const std::string& path);
     // The path of the file a link finally names, so that replacing the file keeps the
-    // link; the path itself when it is no link.
+    // link; the path itself when it is no link. A link whose target is missing gives the
+    // missing target, which the export then makes, as the shell's ">" does.
     static std::string Resolve(const std::string& path);
+    // 0 when an export can be written at the (resolved) target: it is a file that may be
+    // written, or it is missing and its folder takes a new file. Otherwise the errno value
+    // that tells why (EISDIR for a folder). Creates and changes nothing.
+    static int Writable(const std::string& target);
     // False when moving a new file over the target would change more of it than its content:
     // it has other names (hard links), belongs to another user or carries extended
     // attributes (access lists). Such a file is written in place.

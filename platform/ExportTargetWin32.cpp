@@ -1,6 +1,8 @@
 // Windows side of ExportTarget: file attributes and MoveFileExA.
 #include <windows.h>
 
+#include <cerrno>
+
 #include "ExportTarget.h"
 
 ExportTarget::Kind ExportTarget::KindOf(const std::string& path) {
@@ -11,6 +13,20 @@ ExportTarget::Kind ExportTarget::KindOf(const std::string& path) {
 
 std::string ExportTarget::Resolve(const std::string& path) {
     return path;
+}
+
+int ExportTarget::Writable(const std::string& target) {
+    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+        return (attributes & FILE_ATTRIBUTE_READONLY) ? EACCES : 0;
+    }
+    const size_t slash = target.find_last_of("\\/");
+    std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const DWORD folderAttributes = ::GetFileAttributesA(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
+    return (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
 }
 
 bool ExportTarget::MayReplace(const std::string& target) {

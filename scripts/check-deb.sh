@@ -22,7 +22,7 @@ desktop=usr/share/applications/pairvex.desktop
 metainfo=usr/share/metainfo/invalid.pairvex.pairvex.metainfo.xml
 man_pages=(usr/share/man/man1/pairvex.1.gz usr/share/man/man1/pairvex-cli.1.gz)
 files=(usr/bin/pairvex usr/bin/pairvex-cli "$desktop" "$metainfo" "${man_pages[@]}"
-       "$doc/copyright" "$doc/changelog.gz" usr/share/icons/hicolor/scalable/apps/pairvex.svg)
+       "$doc/copyright" "$doc/changelog.gz" usr/share/locale/fr/LC_MESSAGES/pairvex-cli.mo usr/share/icons/hicolor/scalable/apps/pairvex.svg)
 for size in 16 24 32 48 64 128 256; do
     files+=("usr/share/icons/hicolor/${size}x${size}/apps/pairvex.png")
 done
@@ -91,6 +91,9 @@ done
 "$root/usr/bin/pairvex-cli" --version
 digest=$("$root/usr/bin/pairvex-cli" hash --text abc)
 [[ $digest == 900150983cd24fb0d6963f7d28e17f72 ]] || fail "pairvex-cli hash --text abc gave $digest"
+# The installed program finds its French catalogue beside its own folder.
+usage=$(LANG=fr_FR.UTF-8 PAIRVEX_LOCALEDIR= "$root/usr/bin/pairvex-cli" hash 2>&1 || true)
+[[ $usage == *"Lancez avec --help"* ]] || fail "pairvex-cli is not French under LANG=fr_FR.UTF-8: $usage"
 # Help and version need no display.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/pairvex" --version
 echo "check-deb: $(basename "$deb") holds the programs, manual pages, desktop entry, icons and metadata; lintian, desktop-file-validate, appstreamcli and man find nothing; depends on $depends"

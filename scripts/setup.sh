@@ -10,7 +10,8 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           qt6-base-dev qt6-translations-l10n libgl-dev libcli11-dev
           nlohmann-json3-dev jq jdupes fdupes python3 libsqlite3-dev
           xvfb xauth dash diffutils
-          help2man lintian desktop-file-utils appstream man-db librsvg2-bin imagemagick file unzip)
+          help2man lintian desktop-file-utils appstream man-db librsvg2-bin imagemagick file unzip
+          gettext locales libc-l10n)
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes
                openssl coreutils python3-matplotlib)
@@ -29,4 +30,14 @@ if ((${#missing[@]})); then
     fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# pairvex-cli's tests run it under LANG=fr_FR.UTF-8 as well as under C.
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf8'; then
+    echo "setup: generating the fr_FR.UTF-8 locale" >&2
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo sed -i 's/^# *fr_FR.UTF-8 UTF-8/fr_FR.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
 fi

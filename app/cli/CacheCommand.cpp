@@ -6,14 +6,16 @@
 #include <cerrno>
 #include <cinttypes>
 
+#include "CliError.h"
 #include "DigestCache.h"
+#include "Translation.h"
 
 CLI::App* CacheCommand::AddTo(CLI::App& app) {
-    CLI::App* cache = app.add_subcommand("cache", "Keep up the digest cache of scan --cache");
+    CLI::App* cache = app.add_subcommand("cache", _("Keep up the digest cache of scan --cache"));
     cache
         ->add_option("--cache-file", m_cacheFile,
-                     "The cache (default $XDG_CACHE_HOME/pairvex/digests.sqlite, or "
-                     "~/.cache/pairvex/digests.sqlite)")
+                     _("The cache (default $XDG_CACHE_HOME/pairvex/digests.sqlite, or "
+                       "~/.cache/pairvex/digests.sqlite)"))
         ->option_text("PATH");
     cache->require_subcommand(1);
     const struct {
@@ -21,9 +23,9 @@ CLI::App* CacheCommand::AddTo(CLI::App& app) {
         const char* help;
         Action action;
     } actions[] = {
-        {"prune", "Drop the records of files that are gone or changed", Action::Prune},
-        {"clear", "Remove every record, keeping an empty cache", Action::Clear},
-        {"stats", "Print the number of records and the size on disk", Action::Stats},
+        {"prune", _("Drop the records of files that are gone or changed"), Action::Prune},
+        {"clear", _("Remove every record, keeping an empty cache"), Action::Clear},
+        {"stats", _("Print the number of records and the size on disk"), Action::Stats},
     };
     for (const auto& [name, help, action] : actions) {
         CLI::App* sub = cache->add_subcommand(name, help);
@@ -31,18 +33,17 @@ CLI::App* CacheCommand::AddTo(CLI::App& app) {
         sub->callback([this, chosen = action] { m_action = chosen; });
     }
     cache->footer(
-        "A record holds a file's device, inode, size, modification and change times, its\n"
-        "digest and its folder; prune lists those folders and keeps the records of files\n"
-        "still there with the same stamp.\n"
-        "Example: pairvex-cli cache prune");
+        _("A record holds a file's device, inode, size, modification and change times, its\n"
+          "digest and its folder; prune lists those folders and keeps the records of files\n"
+          "still there with the same stamp.\n"
+          "Example: pairvex-cli cache prune"));
     return cache;
 }
 
 int CacheCommand::Run(std::FILE* out, std::FILE* err) const {
     const std::string path = m_cacheFile.empty() ? DigestCache::DefaultPath() : m_cacheFile;
     if (path.empty()) {
-        std::fprintf(err,
-                     "pairvex-cli: no place for the cache: HOME is not set (use --cache-file)\n");
+        CliError::Print(err, _("no place for the cache: HOME is not set (use --cache-file)"));
         return 1;
     }
     DigestCache::Counts counts;
@@ -75,18 +76,27 @@ int CacheCommand::Run(std::FILE* out, std::FILE* err) const {
     }
     switch (m_action) {
         case Action::Prune:
-            std::fprintf(out, "Records dropped: %" PRId64 " - kept: %" PRId64 "\n", pruned.dropped,
-                         pruned.kept);
+            std::fprintf(
+                out, "%s\n",
+                Translation::Fill(_("Records dropped: %s - kept: %s"),
+                                  {std::to_string(pruned.dropped), std::to_string(pruned.kept)})
+                    .c_str());
             break;
         case Action::Clear:
-            std::fprintf(out, "Records removed: %" PRId64 "\n", removed);
+            std::fprintf(
+                out, "%s\n",
+                Translation::Fill(_("Records removed: %s"), {std::to_string(removed)}).c_str());
             break;
         case Action::Stats:
-            std::fprintf(out,
-                         "Cache: %s%s\nRecords: %" PRId64 "\nFolders: %" PRId64
-                         "\nSize on disk: %" PRId64 " bytes\n",
-                         path.c_str(), missing ? " (not made yet)" : "", counts.records,
-                         counts.folders, counts.bytesOnDisk);
+            std::fprintf(out, "%s\n",
+                         Translation::Fill(
+                             missing ? _("Cache: %s (not made yet)\nRecords: %s\nFolders: "
+                                         "%s\nSize on disk: %s bytes")
+                                     : _("Cache: %s\nRecords: %s\nFolders: %s\nSize on disk: %s "
+                                         "bytes"),
+                             {path, std::to_string(counts.records), std::to_string(counts.folders),
+                              std::to_string(counts.bytesOnDisk)})
+                             .c_str());
             break;
     }
     return 0;

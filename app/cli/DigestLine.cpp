@@ -78,7 +78,33 @@ std::string DigestLine::ShownName(const std::string& name) {
     return shown;
 }
 
-bool DigestLine::Parse(const std::string& line, std::string& digest, std::string& name) {
+namespace {
+bool IsTagChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// "TAG (NAME) = DIGEST" from at on.
+bool ParseTagged(const std::string& line, size_t at, std::string& digest, std::string& text,
+                 std::string& tag) {
+    const size_t start = at;
+    while (at < line.size() && IsTagChar(line[at])) ++at;
+    if (at == start || line.compare(at, 2, " (") != 0) return false;
+    const size_t close = line.rfind(") = ");
+    if (close == std::string::npos || close < at + 2) return false;
+    const size_t first = close + 4;
+    if (first == line.size()) return false;
+    for (size_t i = first; i < line.size(); ++i)
+        if (!IsHex(line[i])) return false;
+    tag = line.substr(start, at - start);
+    text = line.substr(at + 2, close - (at + 2));
+    digest = line.substr(first);
+    return !text.empty();
+}
+}  // namespace
+
+bool DigestLine::Parse(const std::string& line, std::string& digest, std::string& name,
+                       std::string& tag) {
+    tag.clear();
     if (line.find('\0') != std::string::npos) return false;
     size_t at = line.find_first_not_of(" \t");
     if (at == std::string::npos) return false;
@@ -86,15 +112,15 @@ bool DigestLine::Parse(const std::string& line, std::string& digest, std::string
     if (escaped) ++at;
     const size_t start = at;
     while (at < line.size() && IsHex(line[at])) ++at;
-    if (at == start || at + 2 >= line.size() || line[at] != ' ' ||
-        (line[at + 1] != ' ' && line[at + 1] != '*'))
+    std::string text;
+    if (at != start && at + 2 < line.size() && line[at] == ' ' &&
+        (line[at + 1] == ' ' || line[at + 1] == '*')) {
+        text = line.substr(at + 2);
+        digest = line.substr(start, at - start);
+    } else if (!ParseTagged(line, start, digest, text, tag)) {
         return false;
-    const std::string text = line.substr(at + 2);
-    if (escaped) {
-        if (!Unescape(text, name)) return false;
-    } else {
-        name = text;
     }
-    digest = line.substr(start, at - start);
+    if (escaped) return Unescape(text, name);
+    name = text;
     return true;
 }

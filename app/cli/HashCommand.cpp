@@ -1,26 +1,78 @@
 #include "HashCommand.h"
 
 #include <cctype>
+#include <cerrno>
+#include <optional>
 
+#include "CliError.h"
 #include "CxtAlgorithms.h"
+#include "CxtDriver.h"
+#include "CxtFileHash.h"
 #include "CxtHash.h"
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
 #include "DigestLine.h"
-#include "StringTable.h"
+#include "ListReader.h"
+#include "OutputStream.h"
+#include "StdinFile.h"
+#include "Translation.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
-// The whole list, read as bytes. False when it cannot be opened or read (a folder fails
-// here too).
-bool ReadList(const std::string& path, std::string& list) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) list.append(buffer, got);
-    const bool read = !std::ferror(file);
-    std::fclose(file);
-    return read;
+constexpr const char* kStdin = "-";
+
+// Why a file could not be hashed: the status word of opening it again, or of the read
+// that failed once it opened.
+uint32_t FailureStatus(const std::string& name) {
+    CxtFileIO file;
+    if (!file.Open(name, CXT_READ | CXT_SHARE_READ)) return file.Status();
+    file.Close();
+    return CXT_E_READ | (uint32_t{EIO} << 16);
+}
+
+bool IsMissing(uint32_t status) {
+    const uint32_t code = status >> 16;
+#ifdef _WIN32
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+#else
+    return code == ENOENT;
+#endif
+}
+
+// The digest of one input in the request's style; on failure, false with the status word
+// that tells why.
+bool HashInput(const CxtAlgorithm* algorithm, CxtHash& request, const std::string& name,
+               std::string& digest, uint32_t& failure) {
+    if (algorithm == nullptr) {
+        failure = CXT_E_ARGUMENT;
+        return false;
+    }
+    if (name != kStdin) {
+        request.m_source = CXT_SOURCE_FILE;
+        request.m_fileName = name;
+        if (request.Compute(digest)) return true;
+        failure = FailureStatus(name);
+        return false;
+    }
+    StdinFile input;
+    unsigned char bytes[CXT_MAX_DIGEST] = {};
+    // An input shorter than the offset leaves nothing to hash, as a short file does.
+    input.Skip(request.m_offset);
+    if (input.Error() != 0 || CxtFileHash::Hash(*algorithm, input, kStdin, 0, bytes) != CXT_OK) {
+        failure = input.Status() != 0 ? input.Status() : CXT_E_READ | (uint32_t{EIO} << 16);
+        return false;
+    }
+    digest =
+        CxtHash::ApplyStyle(CxtHash::DigestText(bytes, algorithm->digestSize), request.m_style);
+    return true;
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 }  // namespace
 
@@ -34,47 +86,49 @@ const std::vector<std::string>& HashCommand::AlgorithmNames() {
 }
 
 int HashCommand::Run(std::FILE* out, std::FILE* err) const {
-    CxtHash request;
-    request.m_algorithm = 0;  // an unknown name fails every request
     const CxtAlgorithm* algorithm = CxtAlgorithms::Find(m_algorithm);
-    if (algorithm) {
-        request.m_algorithm = algorithm->code;
-        request.m_sha2Size = algorithm->sha2Size;
-    }
+    OutputStream output(out);
+    const int status = m_check ? Check(algorithm, output, err) : Hash(algorithm, output, err);
+    return output.Finish(err) ? status : 1;
+}
+
+int HashCommand::Hash(const CxtAlgorithm* algorithm, OutputStream& out, std::FILE* err) const {
+    CxtHash request;
+    request.m_algorithm = algorithm ? algorithm->code : 0;  // an unknown name fails
+    request.m_sha2Size = algorithm ? algorithm->sha2Size : 0;
     request.m_style = m_style;
     request.m_offset = m_offset;
-
-    if (m_check) return Check(request, algorithm ? 2 * algorithm->digestSize : 0, out, err);
-
     std::string digest;
     if (m_text) {
         request.m_source = CXT_SOURCE_TEXT;
         request.m_text = *m_text;
         if (!request.Compute(digest)) {
-            std::fprintf(err, "pairvex-cli: cannot hash the text\n");
+            CliError::Print(err, _("cannot hash the text"));
             return 1;
         }
-        std::fprintf(out, "%s\n", digest.c_str());
+        out.WriteLine(digest);
         return 0;
     }
+    bool stdinNamed = false;
+    for (const std::string& file : m_files) stdinNamed = stdinNamed || file == kStdin;
     if (algorithm != nullptr && algorithm->code == CXT_ALGO_MD5 && m_offset == 0 &&
-        m_files.size() > 1)
-        return RunMd5Files(out, err);
+        m_files.size() > 1 && !stdinNamed)
+        return HashMd5Files(out, err);
     int status = 0;
-    request.m_source = CXT_SOURCE_FILE;
     for (const std::string& file : m_files) {
-        request.m_fileName = file;
-        if (request.Compute(digest)) {
-            std::fprintf(out, "%s\n", DigestLine::Format(digest, file).c_str());
+        uint32_t failure = 0;
+        if (HashInput(algorithm, request, file, digest, failure)) {
+            out.WriteLine(DigestLine::Format(digest, file));
         } else {
-            std::fprintf(err, "pairvex-cli: %s: cannot be read\n", file.c_str());
+            out.Flush();  // the lines before the message stay before it
+            CliError::PrintStatus(err, file, failure);
             status = 1;
         }
     }
     return status;
 }
 
-int HashCommand::RunMd5Files(std::FILE* out, std::FILE* err) const {
+int HashCommand::HashMd5Files(OutputStream& out, std::FILE* err) const {
     std::vector<std::optional<CxtMd5Files::Result>> results(m_files.size());
     size_t printed = 0;
     int status = 0;
@@ -84,75 +138,125 @@ int HashCommand::RunMd5Files(std::FILE* out, std::FILE* err) const {
             for (; printed < results.size() && results[printed]; ++printed) {
                 const std::string& file = m_files[printed];
                 if (!results[printed]->hashed) {
-                    std::fprintf(err, "pairvex-cli: %s: cannot be read\n", file.c_str());
+                    out.Flush();
+                    CliError::PrintStatus(err, file, FailureStatus(file));
                     status = 1;
                     continue;
                 }
                 const std::string digest = CxtHash::ApplyStyle(
                     CxtHash::DigestText(results[printed]->digest, sizeof results[printed]->digest),
                     m_style);
-                std::fprintf(out, "%s\n", DigestLine::Format(digest, file).c_str());
+                out.WriteLine(DigestLine::Format(digest, file));
             }
         });
     return status;
 }
 
-int HashCommand::Check(CxtHash& request, size_t digits, std::FILE* out, std::FILE* err) const {
-    const auto print = [](std::FILE* stream, const std::string& line) {
-        std::fprintf(stream, "%s\n", line.c_str());
-    };
-    std::string list;
-    if (!ReadList(*m_check, list)) {
-        print(err, StringTable::Fill(IDS_CHECK_LIST_ERROR, {*m_check}));
+int HashCommand::Check(const CxtAlgorithm* algorithm, OutputStream& out, std::FILE* err) const {
+    const std::string& listName = *m_check;
+    const bool fromStdin = listName == kStdin;
+    std::FILE* list = fromStdin ? stdin : std::fopen(listName.c_str(), "rb");
+    if (list == nullptr) {
+        CliError::PrintErrno(err, listName, errno);
         return 1;
     }
-    request.m_source = CXT_SOURCE_FILE;
+    // What -a names, as tagged lines write it ("SHA256").
+    const std::string tag = Lowered(m_algorithm);
+    const size_t digits = algorithm ? 2 * algorithm->digestSize : 0;
+    CxtHash request;
+    request.m_algorithm = algorithm ? algorithm->code : 0;
+    request.m_sha2Size = algorithm ? algorithm->sha2Size : 0;
     request.m_style = CXT_STYLE_PLAIN;
-    int64_t lines = 0;
-    int64_t failures = 0;
+    request.m_offset = m_offset;
+    // Notes on the list's lines go to err; --status keeps every one of them back.
+    const auto note = [&](const std::string& text) {
+        if (m_status) return;
+        out.Flush();
+        CliError::Print(err, text);
+    };
+    ListReader reader(list);
+    int64_t lines = 0;     // lines checked
+    int64_t failures = 0;  // of them, and of the refused lines
     int64_t number = 0;
-    for (size_t from = 0; from < list.size();) {
-        size_t end = list.find('\n', from);
-        if (end == std::string::npos) end = list.size();
-        std::string line = list.substr(from, end - from);
-        from = end + 1;
+    int64_t missing = 0;
+    bool readFailed = false;
+    std::string line;
+    for (;;) {
+        const ListReader::Next next = reader.Read(line);
+        if (next == ListReader::Next::End) break;
+        if (next == ListReader::Next::Error) {
+            readFailed = true;
+            break;
+        }
         ++number;
+        const std::string at = std::to_string(number);
+        if (next == ListReader::Next::TooLong) {
+            ++lines;
+            ++failures;
+            note(Translation::Fill(_("%s: line %s is malformed"), {listName, at}));
+            continue;
+        }
         // Lists written on Windows end their lines in CR LF.
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        ++lines;
         std::string digest;
         std::string name;
-        if (!DigestLine::Parse(line, digest, name)) {
-            print(err, StringTable::Fill(IDS_CHECK_MALFORMED, {*m_check, std::to_string(number)}));
+        std::string lineTag;
+        if (!DigestLine::Parse(line, digest, name, lineTag) ||
+            (!lineTag.empty() && Lowered(lineTag) != tag)) {
+            ++lines;
             ++failures;
+            note(Translation::Fill(_("%s: line %s is malformed"), {listName, at}));
             continue;
         }
         // A digest of another length was made with another algorithm.
         if (digest.size() != digits) {
-            print(err, StringTable::Fill(IDS_CHECK_WRONG_LENGTH,
-                                         {*m_check, std::to_string(number), m_algorithm}));
+            ++lines;
             ++failures;
+            note(Translation::Fill(_("%s: line %s: the digest is not as long as a %s digest"),
+                                   {listName, at, m_algorithm}));
             continue;
         }
-        request.m_fileName = name;
         std::string actual;
-        int result = IDS_CHECK_UNREADABLE;
-        if (request.Compute(actual)) {
-            bool same = actual.size() == digest.size();
-            for (size_t i = 0; same && i < digest.size(); ++i)
-                same = std::tolower(static_cast<unsigned char>(digest[i])) == actual[i];
-            result = same ? IDS_CHECK_OK : IDS_CHECK_FAILED;
+        uint32_t failure = 0;
+        // The words stay English whatever the language: scripts read them.
+        const char* result = "%s: FAILED open or read";
+        bool passed = false;
+        if (HashInput(algorithm, request, name, actual, failure)) {
+            passed = actual.size() == digest.size();
+            for (size_t i = 0; passed && i < digest.size(); ++i)
+                passed = std::tolower(static_cast<unsigned char>(digest[i])) == actual[i];
+            result = passed ? "%s: OK" : "%s: FAILED";
+        } else if (m_ignoreMissing && IsMissing(failure)) {
+            ++missing;
+            continue;
+        } else if (!m_status) {
+            out.Flush();
+            CliError::PrintStatus(err, DigestLine::ShownName(name), failure);
         }
-        if (result != IDS_CHECK_OK) ++failures;
-        print(out, StringTable::Fill(result, {DigestLine::ShownName(name)}));
+        ++lines;
+        if (!passed) ++failures;
+        if (!m_status && !(passed && m_quiet))
+            out.WriteLine(Translation::Fill(result, {DigestLine::ShownName(name)}));
     }
-    std::fflush(out);
-    if (lines == 0) {
-        print(err, StringTable::Fill(IDS_CHECK_NO_LINE, {*m_check}));
+    const int readError = reader.Error();
+    if (!fromStdin) std::fclose(list);
+    out.Flush();
+    if (readFailed) {
+        CliError::PrintErrno(err, listName, readError);
         return 1;
     }
-    print(err,
-          StringTable::Fill(IDS_CHECK_TOTALS, {std::to_string(lines), std::to_string(failures)}));
+    if (lines == 0) {
+        if (!m_status)
+            CliError::Print(err, Translation::Fill(missing > 0 ? _("%s: no file was checked")
+                                                               : _("%s: no line to check"),
+                                                   {listName}));
+        return 1;
+    }
+    if (!m_status)
+        std::fprintf(err, "%s\n",
+                     Translation::Fill(_("Lines checked: %s - Failures: %s"),
+                                       {std::to_string(lines), std::to_string(failures)})
+                         .c_str());
     return failures == 0 ? 0 : 1;
 }

@@ -1,71 +1,115 @@
 #include "ScanCommand.h"
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 
 #include "CancelOnInterrupt.h"
+#include "CliError.h"
+#include "CliTexts.h"
 #include "DuplicateGroups.h"
 #include "DuplicateSearch.h"
-#include "ResultsExport.h"
+#include "OutputTarget.h"
 #include "StatusLine.h"
 #include "StoreRows.h"
-#include "StringTable.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "SystemError.h"
+#include "Translation.h"
 
 namespace {
-void PrintLine(std::FILE* stream, int id) {
-    std::fprintf(stream, "%s\n", StringTable::Load(id).c_str());
-}
-
-// Counts what the search records for the progress line, and stops the search on the row
-// after an interrupt when the interrupt comes while rows are being recorded.
+// What the search tells: counts for the progress line, folders and files it could not take
+// (told on the error stream as they come), and a stop on the row after an interrupt that
+// comes while rows are being recorded.
 class ScanObserver : public SearchObserver {
 public:
-    ScanObserver(const EntryStore& store, std::atomic<int32_t>& files, std::atomic<int64_t>& bytes,
-                 const CancelOnInterrupt& interrupt, std::stop_source stop,
-                 const std::function<void(const FileEntry&)>& onRow,
-                 const std::function<void(const Reading&)>& onRead)
-        : m_store(store),
-          m_files(files),
-          m_bytes(bytes),
-          m_interrupt(interrupt),
-          m_stop(std::move(stop)),
-          m_onRow(onRow),
-          m_onRead(onRead) {}
+    ScanObserver(ScanCommand& scan, std::FILE* err, std::atomic<int32_t>& files,
+                 std::atomic<int64_t>& bytes, const CancelOnInterrupt& interrupt,
+                 std::stop_source stop)
+        : m_scan(scan), m_err(err), m_files(files), m_bytes(bytes), m_interrupt(interrupt),
+          m_stop(std::move(stop)) {}
 
     void Recorded(size_t count, int64_t bytes) override {
-        if (m_onRow) m_onRow(m_store.Entry(count - 1));
+        if (m_scan.m_onRow) m_scan.m_onRow(m_scan.Store().Entry(count - 1));
         m_files = static_cast<int32_t>(count);
         m_bytes = bytes;
         if (m_interrupt.Raised()) m_stop.request_stop();
     }
+    void FolderSkipped(std::string_view folder, int error) override {
+        ++m_skipped;
+        std::string reason;
+        if (error == SystemError::kReplaced) {
+            reason = _("replaced during the search, not searched");
+        } else {
+#ifdef _WIN32
+            reason = SystemError::Text(error);
+#else
+            reason = CliError::ErrnoText(error);
+#endif
+        }
+        CliError::Print(m_err, std::string(folder) + ": " + reason);
+    }
+    void FileChanged(std::string_view folder, std::string_view name) override {
+        CliError::Print(m_err, std::string(folder) + std::string(name) + ": " +
+                                   _("changed while read, listed as failed"));
+    }
     void Read(const Reading& reading) override {
-        if (m_onRead) m_onRead(reading);
+        if (m_scan.m_onRead) m_scan.m_onRead(reading);
+        if (reading.stage != m_stage.load()) {
+            m_stageStart = std::chrono::steady_clock::now();
+            m_stage = reading.stage;
+        }
+        m_filesDone = reading.filesDone;
+        m_filesToRead = reading.files;
+        m_bytesDone = reading.bytesDone;
+        m_bytesToRead = reading.bytes;
         if (m_interrupt.Raised()) m_stop.request_stop();
     }
 
+    int Skipped() const { return m_skipped; }
+    // The progress line: the walk's counts, or once a duplicates search reads, how far its
+    // reading has come and the time it may take yet.
+    std::string Progress() const {
+        const int stage = m_stage.load();
+        if (stage == 0)
+            return CliTexts::FormatStatus(CliTexts::Status::Progress, m_files, m_bytes);
+        const uint64_t done = m_bytesDone.load();
+        const uint64_t all = m_bytesToRead.load();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_stageStart)
+                .count();
+        int64_t left = -1;
+        if (done > 0 && all >= done && seconds > 0.5)
+            left = static_cast<int64_t>(seconds * static_cast<double>(all - done) /
+                                        static_cast<double>(done));
+        return CliTexts::FormatReading(stage, m_filesDone, m_filesToRead, done, all, left);
+    }
+
 private:
-    const EntryStore& m_store;
+    ScanCommand& m_scan;
+    std::FILE* m_err;
     std::atomic<int32_t>& m_files;
     std::atomic<int64_t>& m_bytes;
     const CancelOnInterrupt& m_interrupt;
     std::stop_source m_stop;
-    const std::function<void(const FileEntry&)>& m_onRow;
-    const std::function<void(const Reading&)>& m_onRead;
+    int m_skipped = 0;
+    std::atomic<int> m_stage{0};
+    std::atomic<uint64_t> m_filesDone{0};
+    std::atomic<uint64_t> m_filesToRead{0};
+    std::atomic<uint64_t> m_bytesDone{0};
+    std::atomic<uint64_t> m_bytesToRead{0};
+    std::chrono::steady_clock::time_point m_stageStart;
 };
 }  // namespace
 
 int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     for (const std::string& folder : m_folders) {
         if (!DuplicateSearch::IsFolder(folder)) {
-            PrintLine(err, IDS_INVALID_FOLDER);
+            CliError::PrintErrno(err, folder, CliError::FolderError(folder));
             return 1;
         }
     }
+    // A target that cannot be written fails now, not after a search of hours.
+    const OutputTarget target(m_output);
+    if (!target.Check(err)) return 1;
     SearchRequest request;
     for (const std::string& folder : m_folders) request.roots.push_back(SearchRoot{folder, false});
     request.threads = m_threads;
@@ -75,55 +119,41 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     m_byteCount = 0;
 
     std::stop_source stop;
+    // Kept until the export is written: a request to stop ends the search, never the writing.
+    CancelOnInterrupt interrupt(stop);
+    ScanObserver observer(*this, err, m_fileCount, m_byteCount, interrupt, stop);
     DuplicateSearch::Outcome outcome;
     {
-        // Kept until the search ends: an interrupt stops the walk, never the writing.
-        CancelOnInterrupt interrupt(stop);
-        ScanObserver observer(m_store, m_fileCount, m_byteCount, interrupt, stop, m_onRow,
-                              m_onRead);
         std::optional<StatusLine> progress;
-        const auto status = [this](int id) {
-            return StringTable::FormatStatus(id, m_fileCount, m_byteCount);
-        };
-        if (!m_quiet && errIsTerminal)
-            progress.emplace(err, [&status] { return status(IDS_PROGRESS); });
+        if (!m_quiet && errIsTerminal) progress.emplace(err, [&observer] { return observer.Progress(); });
         m_store.Clear();
         m_store.SetMemoryLimit(m_memoryLimit);
         outcome = DuplicateSearch::Run(request, m_store, observer, stop.get_token());
+        const CliTexts::Status end = outcome == DuplicateSearch::Outcome::Stopped
+                                         ? CliTexts::Status::Interrupted
+                                         : CliTexts::Status::Finished;
+        const std::string last = CliTexts::FormatStatus(end, m_fileCount, m_byteCount);
         if (progress)
-            progress->Finish(status(IDS_FINISHED));
+            progress->Finish(last);
         else if (!m_quiet)
-            std::fprintf(err, "%s\n", status(IDS_FINISHED).c_str());
+            std::fprintf(err, "%s\n", last.c_str());
     }
     const std::vector<size_t> groups = DuplicateGroups::Rows(m_store);
     const StoreRows rows = m_duplicates ? StoreRows(m_store, groups) : StoreRows(m_store);
-    const bool exported = m_output.empty() ? WriteExport(out, rows) : ExportResults(m_output, rows);
+    const bool exported = target.Write(rows, out, err);
     if (!m_quiet) {
         const DuplicateGroups::Summary sum = DuplicateGroups::Summarize(m_store, groups);
         std::fprintf(
             err, "%s\n",
-            StringTable::FormatDuplicates(sum.groups, sum.files, sum.duplicates, sum.freedBytes)
+            CliTexts::FormatDuplicates(sum.groups, sum.files, sum.duplicates, sum.freedBytes)
                 .c_str());
+        if (observer.Skipped() > 0)
+            std::fprintf(err, "%s\n", CliTexts::FormatSkipped(observer.Skipped()).c_str());
     }
     if (outcome == DuplicateSearch::Outcome::OutOfMemory)
-        std::fprintf(err, "pairvex-cli: out of memory: the search was stopped\n");
-    if (!exported) {
-        PrintLine(err, IDS_EXPORT_ERROR);
-        return 1;
-    }
-    if (outcome == DuplicateSearch::Outcome::OutOfMemory) return 1;
-    return outcome == DuplicateSearch::Outcome::Stopped ? 130 : 0;
-}
-
-bool ScanCommand::WriteExport(std::FILE* out, const ExportRows& rows) {
-#ifdef _WIN32
-    // The export carries its own CR LF; text mode would double the CR.
-    std::fflush(out);
-    ::_setmode(::_fileno(out), _O_BINARY);
-#endif
-    const bool written = WriteExportLines(rows, [out](const std::string& line) {
-        return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-               std::fwrite("\r\n", 1, 2, out) == 2;
-    });
-    return std::fflush(out) == 0 && written && !std::ferror(out);
+        CliError::Print(err, _("out of memory: the search was stopped; the rows found until "
+                               "then are written"));
+    if (!exported || outcome == DuplicateSearch::Outcome::OutOfMemory) return 1;
+    if (const int signal = interrupt.ExitStatus(); signal != 0) return signal;
+    return observer.Skipped() > 0 ? 1 : 0;
 }

@@ -1,6 +1,6 @@
-// `pairvex-cli scan`: validates the folders, runs the search with a progress line, writes
-// the export (or only its groups of duplicates) to a stream or a file, and sums up the
-// duplicates.
+// `pairvex-cli scan`: validates the folders and the output, runs the search with a progress
+// line, writes the export (or only its groups of duplicates) to a stream or a file, and
+// sums up the duplicates.
 #pragma once
 
 #include <atomic>
@@ -31,8 +31,9 @@ public:
     // tests).
     std::function<void(const SearchObserver::Reading&)> m_onRead;
 
-    // The exit status: 0 done, 1 refused folder, failed export or memory run out, 130
-    // interrupted.
+    // The exit status: 0 done; 1 a folder or the output refused, a folder that could not be
+    // searched, memory run out or a failed export; 128 + the signal when a signal stopped the
+    // search (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
     int Run(std::FILE* out, std::FILE* err, bool errIsTerminal);
 
     // The results of the last Run.
@@ -41,8 +42,6 @@ public:
     int64_t ByteCount() const { return m_byteCount.load(); }
 
 private:
-    static bool WriteExport(std::FILE* out, const ExportRows& rows);
-
     EntryStore m_store;
     std::atomic<int32_t> m_fileCount{0};
     std::atomic<int64_t> m_byteCount{0};

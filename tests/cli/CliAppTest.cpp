@@ -52,16 +52,23 @@ TEST_F(CliScanTest, StdoutAndFileHoldTheSameExport) {
         root + "\tz\t0\td41d8cd98f00b204e9800998ecf8427e\r\n";
     EXPECT_EQ(ExportOfTree(), expected);
 
-    const CliResult run = RunCli({"scan", tree.Str()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, expected);
-    // Not a terminal: no progress line, only the totals and the duplicates.
-    EXPECT_EQ(run.err,
-              "Fichiers analys\xc3\xa9s : 4 - Octets analys\xc3\xa9s : 17 - Op\xc3\xa9ration "
-              "termin\xc3\xa9"
-              "e !\n"
-              "Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1 - Espace lib\xc3\xa9rable : "
-              "4 octets\n");
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        const CliResult run = RunCli({"scan", tree.Str()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+        // Not a terminal: no progress line, only the totals and the duplicates.
+        EXPECT_EQ(run.err,
+                  language.Pick("Files analysed: 4 - Bytes analysed: 17 - Done!\n"
+                                "Duplicate groups: 1 - Files: 2 - Duplicates: 1 - Space to free: "
+                                "4 bytes\n",
+                                "Fichiers analys\xc3\xa9s : 4 - Octets analys\xc3\xa9s : 17 - "
+                                "Op\xc3\xa9ration termin\xc3\xa9"
+                                "e !\n"
+                                "Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1 - Espace "
+                                "lib\xc3\xa9rable : 4 octets\n"));
+    }
 }
 
 TEST_F(CliScanTest, QuietPrintsNothingOnStderr) {
@@ -71,23 +78,49 @@ TEST_F(CliScanTest, QuietPrintsNothingOnStderr) {
     EXPECT_NE(run.out, "");
 }
 
+// A folder that cannot be searched is named with the system's reason, in the user's language.
 TEST_F(CliScanTest, RefusedFolders) {
-    const std::string file = tree.Str() + kSep + "a.txt";
-    for (const std::string& folder : {file, tree.Str() + kSep + "missing", std::string()}) {
-        SCOPED_TRACE(folder);
-        const CliResult run = RunCli({"scan", folder});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "Le dossier est invalide\n");
+    struct Case {
+        std::string folder;
+        const char* english;
+        const char* french;
+    };
+    const Case cases[] = {
+        {tree.Str() + kSep + "a.txt", "Not a directory", "N'est pas un dossier"},
+        {tree.Str() + kSep + "missing", "No such file or directory",
+         "Aucun fichier ou dossier de ce type"},
+        {"", "No such file or directory", "Aucun fichier ou dossier de ce type"},
+    };
+    for (const Language& language : Languages()) {
+        const ScopedLocale locale(language.lang);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.folder + " " + language.lang);
+            const CliResult run = RunCli({"scan", c.folder});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+#ifdef _WIN32
+            // The reason is the C runtime's own text there.
+            EXPECT_EQ(run.err.find("pairvex-cli: " + c.folder + ": "), 0u) << run.err;
+#else
+            EXPECT_EQ(run.err, "pairvex-cli: " + c.folder + ": " +
+                                   language.Pick(c.english, c.french) + "\n");
+#endif
+        }
     }
 }
 
-TEST_F(CliScanTest, FailedExportIsReported) {
+// A folder for the export that does not exist is found before the search.
+TEST_F(CliScanTest, MissingExportFolderIsReported) {
     TempDir out;
-    const CliResult run = RunCli(
-        {"scan", "-q", "-o", (out.Path() / "no" / "such" / "folder.txt").string(), tree.Str()});
+    const std::string path = (out.Path() / "no" / "such" / "folder.txt").string();
+    const CliResult run = RunCli({"scan", "-o", path, tree.Str()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Erreur lors de l'export\n");
+#ifdef _WIN32
+    EXPECT_EQ(run.err.find("pairvex-cli: " + path + ": "), 0u) << run.err;
+#else
+    EXPECT_EQ(run.err, "pairvex-cli: " + path + ": No such file or directory\n");
+#endif
+    EXPECT_FALSE(std::filesystem::exists(out.Path() / "no"));
 }
 
 #ifndef _WIN32
@@ -108,17 +141,45 @@ TEST_F(CliScanTest, FollowLinksWalksLinksToFolders) {
     EXPECT_NE(followed.out.find("0" + also + "b.txt\t4\t"), std::string::npos) << followed.out;
 }
 
+// Results that cannot be written are no success: every command says so and exits with 1.
 TEST_F(CliScanTest, FullStdoutIsAFailure) {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
     TempDir dir;
-    CaughtStream err(dir, "err");
-    const char* argv[] = {"pairvex-cli", "scan", "-q", nullptr};
-    const std::string folder = tree.Str();
-    argv[3] = folder.c_str();
-    EXPECT_EQ(CliApp::Run(4, argv, full, err.Stream(), false), 1);
-    std::fclose(full);
-    EXPECT_EQ(err.Text(), "Erreur lors de l'export\n");
+    const std::string file = dir.Write("abc", "abc");
+    const std::string list = dir.Write("list", "900150983cd24fb0d6963f7d28e17f72  " + file + "\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"scan", "-q", tree.Str()},
+        {"scan", tree.Str()},
+        {"hash", file},
+        {"hash", file, file},  // the MD5 lanes
+        {"hash", "-a", "sha1", file},
+        {"hash", "--text", "abc"},
+        {"hash", "-c", list},
+        {"--version"},
+        {"hash", "--help"},
+    };
+    for (const Language& language : Languages()) {
+        const ScopedLocale locale(language.lang);
+        for (const auto& args : cases) {
+            std::string trace = language.lang;
+            for (const std::string& a : args) trace += " " + a;
+            SCOPED_TRACE(trace);
+            std::FILE* full = std::fopen("/dev/full", "w");
+            ASSERT_NE(full, nullptr);
+            CaughtStream err(dir, "err");
+            std::vector<const char*> argv = {"pairvex-cli"};
+            for (const std::string& a : args) argv.push_back(a.c_str());
+            EXPECT_EQ(
+                CliApp::Run(static_cast<int>(argv.size()), argv.data(), full, err.Stream(), false),
+                1);
+            std::fclose(full);
+            const std::string text = err.Text();
+            const std::string message = language.Pick(
+                "pairvex-cli: write error: No space left on device\n",
+                "pairvex-cli: erreur d'\xc3\xa9"
+                "criture: Aucun espace disponible sur le p\xc3\xa9riph\xc3\xa9rique\n");
+            EXPECT_NE(text.find(message), std::string::npos) << text;
+        }
+    }
 }
 #endif
 
@@ -135,6 +196,10 @@ TEST(CliAppTest, UsageErrorsExitWithTwo) {
         {"hash", "-s", "5", "--text", "abc"},
         {"hash", "--offset", "-1", "file"},
         {"hash", "--offset", "x", "file"},
+        // The check's options without a check.
+        {"hash", "--status", "file"},
+        {"hash", "--quiet", "--text", "abc"},
+        {"hash", "--ignore-missing", "file"},
     };
     for (const auto& args : cases) {
         std::string line;
@@ -150,7 +215,7 @@ TEST(CliAppTest, UsageErrorsExitWithTwo) {
 TEST(CliAppTest, HelpAndVersion) {
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "0.1.0.1\n");
+    EXPECT_EQ(version.out, "pairvex-cli 0.1.0.1\n");
 
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -160,12 +225,14 @@ TEST(CliAppTest, HelpAndVersion) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const CliResult hashHelp = RunCli({"hash", "--help"});
     EXPECT_EQ(hashHelp.status, 0);
-    for (const char* word : {"--algorithm", "--style", "--offset", "--text", "FILE", "sha384",
-                             "--check LIST", "FAILED open or read", "Example: pairvex-cli hash"})
+    for (const char* word :
+         {"--algorithm", "--style", "--offset", "--text", "FILE", "sha384", "--check LIST",
+          "FAILED open or read", "Example: pairvex-cli hash", "--status", "--quiet",
+          "--ignore-missing", "MD5 (FILE) = DIGEST", "standard input"})
         EXPECT_NE(hashHelp.out.find(word), std::string::npos) << word;
     const CliResult scanHelp = RunCli({"scan", "--help"});
-    for (const char* word :
-         {"--output", "--quiet", "FOLDER", "--duplicates", "Example: pairvex-cli scan"})
+    for (const char* word : {"--output", "--quiet", "FOLDER", "--duplicates",
+                             "Example: pairvex-cli scan", "130, 143 or 129"})
         EXPECT_NE(scanHelp.out.find(word), std::string::npos) << word;
 }
 
@@ -252,14 +319,31 @@ TEST(CliAppTest, HashOfManyFilesMatchesOneAtATime) {
     }
 }
 
+// Each file that cannot be hashed is named with the system's reason; the others are printed.
 TEST(CliAppTest, FailedRequestsNameTheirFiles) {
     TempDir dir;
     const std::string good = dir.Write("good", "abc");
     const std::string missing = (dir.Path() / "missing").string();
-    const CliResult run = RunCli({"hash", missing, good, dir.Str()});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "900150983cd24fb0d6963f7d28e17f72  " + good + "\n");
-    EXPECT_NE(run.err.find(missing + ":"), std::string::npos);
-    EXPECT_NE(run.err.find(dir.Str() + ":"), std::string::npos);
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        // One at a time (sha1) and through the MD5 lanes.
+        for (const char* algorithm : {"sha1", "md5"}) {
+            const CliResult run = RunCli({"hash", "-a", algorithm, missing, good, dir.Str()});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.out.find("  " + good + "\n"), std::string::npos);
+            EXPECT_EQ(run.out.find(missing), std::string::npos);
+#ifdef _WIN32
+            EXPECT_NE(run.err.find("pairvex-cli: " + missing + ": "), std::string::npos);
+            EXPECT_NE(run.err.find("pairvex-cli: " + dir.Str() + ": "), std::string::npos);
+#else
+            EXPECT_EQ(run.err, "pairvex-cli: " + missing + ": " +
+                                   language.Pick("No such file or directory",
+                                                 "Aucun fichier ou dossier de ce type") +
+                                   "\npairvex-cli: " + dir.Str() + ": " +
+                                   language.Pick("Is a directory", "est un dossier") + "\n");
+#endif
+        }
+    }
 }
 }  // namespace

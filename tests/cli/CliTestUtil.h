@@ -1,9 +1,11 @@
-// Runs pairvex-cli in this process with its output caught in files.
+// Runs pairvex-cli in this process with its output caught in files, and sets the language it
+// speaks.
 #pragma once
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,43 @@ private:
     std::string m_path;
     std::FILE* m_stream;
 };
+
+// The language pairvex-cli speaks while the object lives: LANG as given, LANGUAGE as given
+// or unset, LC_ALL and LC_MESSAGES unset; the texts are taken again at once. The tests start
+// under LANG=C (CliTestUtil.cpp) with the build tree's catalogues.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* lang, const char* language = nullptr);
+    // Any of LANG, LANGUAGE, LC_ALL and LC_MESSAGES as given, the others unset.
+    explicit ScopedLocale(const std::vector<std::pair<std::string, std::string>>& variables);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// The French locale, or a skip of the test where the system or the build has none (the
+// Windows build speaks English only).
+#define PAIRVEX_REQUIRE_FRENCH()                                                        \
+    do {                                                                                \
+        if (!FrenchAvailable()) GTEST_SKIP() << "no French here: run scripts/setup.sh"; \
+    } while (false)
+// True when LANG=fr_FR.UTF-8 gives French messages: a Linux build on a system where the
+// locale was generated.
+bool FrenchAvailable();
+
+// A language a test runs in, and which of its two texts it expects.
+struct Language {
+    const char* lang;
+    bool french;
+    const char* Pick(const char* english, const char* frenchText) const {
+        return french ? frenchText : english;
+    }
+};
+// English always; French too where it is available.
+std::vector<Language> Languages();
 
 inline CliResult RunCli(std::vector<std::string> args, bool errIsTerminal = false) {
     TempDir dir;

@@ -31,7 +31,10 @@ protected:
         EXPECT_EQ(made.err, "");
         return dir.Write(listName, made.out);
     }
-    std::string Totals(size_t lines, size_t failures) {
+    static std::string Totals(size_t lines, size_t failures, bool french = false) {
+        if (!french)
+            return "Lines checked: " + std::to_string(lines) +
+                   " - Failures: " + std::to_string(failures) + "\n";
         return "Lignes v\xc3\xa9rifi\xc3\xa9"
                "es : " +
                std::to_string(lines) + " - \xc3\x89" + "checs : " + std::to_string(failures) + "\n";
@@ -96,16 +99,41 @@ TEST_F(CheckTree, MissingFileMalformedLineAndWrongLength) {
                                            md5Abc + " *" + abc + "\r\n" +              // 7
                                            std::string(32, '0') + "  " + dir.Str() +   // 8
                                            "\n" + md5Abc.substr(0, 31) + "  " + abc);  // 9
-    const CliResult run = RunCli({"hash", "-c", list});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, abc + ": OK\n" + missing + ": FAILED open or read\n" + abc + ": OK\n" +
-                           dir.Str() + ": FAILED open or read\n");
-    EXPECT_EQ(run.err,
-              list + " : ligne 3 mal form\xc3\xa9" + "e\n" +  //
-                  list + " : ligne 5 : l'empreinte n'a pas la longueur d'une empreinte md5\n" +
-                  list + " : ligne 6 mal form\xc3\xa9" + "e\n" +  //
-                  list + " : ligne 9 : l'empreinte n'a pas la longueur d'une empreinte md5\n" +
-                  Totals(8, 6));
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        const CliResult run = RunCli({"hash", "-c", list});
+        EXPECT_EQ(run.status, 1);
+        // The words of the results stay English: scripts read them.
+        EXPECT_EQ(run.out, abc + ": OK\n" + missing + ": FAILED open or read\n" + abc + ": OK\n" +
+                               dir.Str() + ": FAILED open or read\n");
+        const std::string p = "pairvex-cli: " + list;
+        const std::string malformed = language.Pick(" is malformed\n",
+                                                    " mal form\xc3\xa9"
+                                                    "e\n");
+        const std::string wrongLength =
+            language.Pick(": the digest is not as long as a md5 digest\n",
+                          " : l'empreinte n'a pas la longueur d'une empreinte md5\n");
+        const std::string line = language.Pick(": line ", " : ligne ");
+#ifndef _WIN32
+        EXPECT_EQ(run.err, "pairvex-cli: " + missing + ": " +
+                               language.Pick("No such file or directory",
+                                             "Aucun fichier ou dossier de ce type") +
+                               "\n" +                                                      //
+                               p + line + "3" + malformed +                                //
+                               p + line + "5" + wrongLength +                              //
+                               p + line + "6" + malformed +                                //
+                               "pairvex-cli: " + dir.Str() + ": " +                        //
+                               language.Pick("Is a directory", "est un dossier") + "\n" +  //
+                               p + line + "9" + wrongLength + Totals(8, 6, language.french));
+#else
+        EXPECT_NE(run.err.find(p + line + "3" + malformed + p + line + "5" + wrongLength + p +
+                               line + "6" + malformed),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - Totals(8, 6).size()), Totals(8, 6));
+#endif
+    }
 
     // The same crc32 line passes once -a says crc32.
     const std::string crc = dir.Write("crc", "352441C2  " + abc + "\n");
@@ -113,17 +141,35 @@ TEST_F(CheckTree, MissingFileMalformedLineAndWrongLength) {
     EXPECT_EQ(RunCli({"hash", "-a", "sha1", "-c", crc}).status, 1);
 }
 
-// A list that checks nothing is no success.
+// A list that checks nothing is no success; a list that cannot be read is named with the
+// system's reason.
 TEST_F(CheckTree, EmptyOrUnreadableListFails) {
     const std::string empty = dir.Write("empty.list", "\n\r\n");
-    const CliResult none = RunCli({"hash", "-c", empty});
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, empty + " : aucune ligne \xc3\xa0 v\xc3\xa9rifier\n");
-    for (const std::string& list : {(dir.Path() / "nothing").string(), dir.Str()}) {
-        const CliResult run = RunCli({"hash", "-c", list});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, list + " : la liste ne peut pas \xc3\xaatre lue\n");
+    const std::string nothing = (dir.Path() / "nothing").string();
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        const CliResult none = RunCli({"hash", "-c", empty});
+        EXPECT_EQ(none.status, 1);
+        EXPECT_EQ(none.out, "");
+        EXPECT_EQ(none.err, "pairvex-cli: " + empty +
+                                language.Pick(": no line to check\n",
+                                              " : aucune ligne \xc3\xa0 v\xc3\xa9rifier\n"));
+        const std::pair<std::string, std::string> unreadable[] = {
+            {nothing,
+             language.Pick("No such file or directory", "Aucun fichier ou dossier de ce type")},
+            {dir.Str(), language.Pick("Is a directory", "est un dossier")},
+        };
+        for (const auto& [list, reason] : unreadable) {
+            const CliResult run = RunCli({"hash", "-c", list});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+#ifdef _WIN32
+            EXPECT_EQ(run.err.find("pairvex-cli: " + list + ": "), 0u) << run.err;
+#else
+            EXPECT_EQ(run.err, "pairvex-cli: " + list + ": " + reason + "\n");
+#endif
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CliTestUtil.h"
 #include "PathInfo.h"
 #include "ResultsExport.h"
@@ -46,6 +48,66 @@ TEST(ScanCommandTest, InterruptStopsAfterTheRowAndWritesAll) {
     ::sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
+
+// SIGTERM and SIGHUP stop the search as Ctrl-C does: the export holds what was found, the
+// totals say the run was interrupted, and the status is the one of a program the signal
+// ended.
+TEST(ScanCommandTest, EachStopSignalEndsTheSearchWithItsStatus) {
+    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    TempDir tree;
+    for (const char* name : {"1", "2", "3", "4"}) tree.Write(name, name);
+    for (const Language& language : Languages()) {
+        const ScopedLocale locale(language.lang);
+        for (const auto& [signal, status] : cases) {
+            SCOPED_TRACE(std::to_string(signal) + " " + language.lang);
+            TempDir dir;
+            CaughtStream out(dir, "out");
+            CaughtStream err(dir, "err");
+            ScanCommand scan;
+            scan.m_folders = {tree.Str()};
+            int rows = 0;
+            scan.m_onRow = [&rows, signal = signal](const FileEntry&) {
+                if (++rows == 2) ::raise(signal);
+            };
+            EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), status);
+            const std::string exported = out.Text();
+            EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3);  // header, 2 rows
+            EXPECT_EQ(err.Text(),
+                      language.Pick("Files analysed: 2 - Bytes analysed: 2 - Interrupted!\n"
+                                    "Duplicate groups: 0 - Files: 0 - Duplicates: 0 - Space to "
+                                    "free: 0 bytes\n",
+                                    "Fichiers analys\xc3\xa9s : 2 - Octets analys\xc3\xa9s : 2 - "
+                                    "Op\xc3\xa9ration interrompue !\n"
+                                    "Groupes de doublons : 0 - Fichiers : 0 - Doublons : 0 - "
+                                    "Espace lib\xc3\xa9rable : 0 octet\n"));
+            for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+                struct sigaction now {};
+                ::sigaction(s, nullptr, &now);
+                EXPECT_EQ(now.sa_handler, SIG_DFL) << s;
+            }
+        }
+    }
+}
+
+// A signal the caller ignores (a run under nohup) stays ignored, and is so again after.
+TEST(ScanCommandTest, IgnoredHangupStaysIgnored) {
+    TempDir tree;
+    for (const char* name : {"1", "2", "3"}) tree.Write(name, name);
+    TempDir dir;
+    CaughtStream out(dir, "out");
+    CaughtStream err(dir, "err");
+    ::signal(SIGHUP, SIG_IGN);
+    ScanCommand scan;
+    scan.m_folders = {tree.Str()};
+    scan.m_quiet = true;
+    scan.m_onRow = [](const FileEntry&) { ::raise(SIGHUP); };
+    EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), 0);
+    EXPECT_EQ(scan.Store().Count(), 3u);
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::signal(SIGHUP, SIG_DFL);
+}
 #endif
 
 TEST(ScanCommandTest, TerminalGetsTheTotalsInPlaceOfTheProgressLine) {
@@ -54,17 +116,25 @@ TEST(ScanCommandTest, TerminalGetsTheTotalsInPlaceOfTheProgressLine) {
     TempDir dir;
     CaughtStream out(dir, "out");
     CaughtStream err(dir, "err");
-    ScanCommand scan;
-    scan.m_folders = {tree.Str()};
-    EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), true), 0);
-    const std::string text = err.Text();
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.front(), '\r');
-    EXPECT_EQ(text.substr(text.rfind('\r')),
-              "\rFichiers analys\xc3\xa9s : 1 - Octets analys\xc3\xa9s : 1 - Op\xc3\xa9ration "
-              "termin\xc3\xa9"
-              "e !\n"
-              "Groupes de doublons : 0 - Fichiers : 0 - Doublons : 0 - Espace lib\xc3\xa9rable : "
-              "0 octet\n");
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        ScanCommand scan;
+        scan.m_folders = {tree.Str()};
+        const size_t from = err.Text().size();
+        EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), true), 0);
+        const std::string text = err.Text().substr(from);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.front(), '\r');
+        EXPECT_EQ(text.substr(text.rfind('\r')),
+                  language.Pick("\rFiles analysed: 1 - Bytes analysed: 1 - Done!\n"
+                                "Duplicate groups: 0 - Files: 0 - Duplicates: 0 - Space to free: "
+                                "0 bytes\n",
+                                "\rFichiers analys\xc3\xa9s : 1 - Octets analys\xc3\xa9s : 1 - "
+                                "Op\xc3\xa9ration termin\xc3\xa9"
+                                "e !\n"
+                                "Groupes de doublons : 0 - Fichiers : 0 - Doublons : 0 - Espace "
+                                "lib\xc3\xa9rable : 0 octet\n"));
+    }
 }
 }  // namespace

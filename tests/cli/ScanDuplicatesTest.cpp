@@ -127,14 +127,22 @@ TEST_F(DuplicatesTree, ExactOutputAndSummary) {
                                  "9\t" + root + "\tz1\t0\t" + empty + "\r\n";
     // 4 + 3,000 + 2 * 5 + 0 bytes held by the copies beyond the first of each group.
     const std::string summary =
-        "Groupes de doublons : 4 - Fichiers : 9 - Doublons : 5 - Espace lib\xc3\xa9rable : "
-        "2,9 Kio (3 014 octets)";
-
-    const CliResult run = RunCli({"scan", "--duplicates", tree.Str()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(LastLine(run.err), summary);
-    EXPECT_EQ(run.err.find("Fichiers analys\xc3\xa9s : 13 - "), 0u) << run.err;
+        "Duplicate groups: 4 - Files: 9 - Duplicates: 5 - Space to free: 2.9 KiB (3,014 bytes)";
+    for (const Language& language : Languages()) {
+        SCOPED_TRACE(language.lang);
+        const ScopedLocale locale(language.lang);
+        const CliResult run = RunCli({"scan", "--duplicates", tree.Str()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(LastLine(run.err),
+                  language.Pick(summary.c_str(),
+                                "Groupes de doublons : 4 - Fichiers : 9 - Doublons : 5 - Espace "
+                                "lib\xc3\xa9rable : 2,9 Kio (3 014 octets)"));
+        EXPECT_EQ(run.err.find(
+                      language.Pick("Files analysed: 13 - ", "Fichiers analys\xc3\xa9s : 13 - ")),
+                  0u)
+            << run.err;
+    }
 
     // The same bytes to a file; the full export's summary is the same.
     TempDir out;
@@ -156,9 +164,9 @@ TEST_F(DuplicatesTree, ExactOutputAndSummary) {
 TEST_F(DuplicatesTree, TerminalGetsTheSummaryAfterTheTotals) {
     const CliResult run = RunCli({"scan", "-d", tree.Str()}, true);
     EXPECT_EQ(run.status, 0);
-    const size_t totals = run.err.rfind("\rFichiers analys");
+    const size_t totals = run.err.rfind("\rFiles analysed: ");
     ASSERT_NE(totals, std::string::npos);
-    EXPECT_EQ(run.err.find('\n', totals) + 1, run.err.rfind("Groupes de doublons : 4 - "));
+    EXPECT_EQ(run.err.find('\n', totals) + 1, run.err.rfind("Duplicate groups: 4 - "));
 }
 
 // Every case: --duplicates writes the full export's rows whose group holds two rows or more.
@@ -171,25 +179,22 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
     };
     const std::string s = kSep;
     const Case cases[] = {
-        {"empty folder",
-         {},
-         {},
-         "0 - Fichiers : 0 - Doublons : 0 - Espace lib\xc3\xa9rable : 0 octet"},
-        {"singles", {{"a", "1"}, {"b", "2"}, {"c" + s + "d", "3"}}, {}, "0 - Fichiers : 0 -"},
-        {"failures only", {{"a", "1"}}, {"f1", "f2"}, "0 - Fichiers : 0 -"},
+        {"empty folder", {}, {}, "0 - Files: 0 - Duplicates: 0 - Space to free: 0 bytes"},
+        {"singles", {{"a", "1"}, {"b", "2"}, {"c" + s + "d", "3"}}, {}, "0 - Files: 0 -"},
+        {"failures only", {{"a", "1"}}, {"f1", "f2"}, "0 - Files: 0 -"},
         {"zero-length files",
          {{"e1", ""}, {"x" + s + "e2", ""}, {"e3", ""}, {"one", "1"}},
          {},
-         "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 0 octet"},
+         "1 - Files: 3 - Duplicates: 2 - Space to free: 0 bytes"},
         // Groups whose first files come in the other order than their later ones.
         {"crossed groups",
          {{"1", "B"}, {"2", "A"}, {"3", "A"}, {"4", "B"}, {"5", "C"}, {"6", "A"}, {"7", "B"}},
          {"f"},
-         "2 - Fichiers : 6 - Doublons : 4 - Espace lib\xc3\xa9rable : 4 octets"},
+         "2 - Files: 6 - Duplicates: 4 - Space to free: 4 bytes"},
         {"one file per folder",
          {{"p" + s + "x", "dup"}, {"q" + s + "x", "dup"}, {"r" + s + "s" + s + "x", "dup"}},
          {},
-         "1 - Fichiers : 3 - Doublons : 2 - Espace lib\xc3\xa9rable : 6 octets"},
+         "1 - Files: 3 - Duplicates: 2 - Space to free: 6 bytes"},
         // What the stages of a duplicates search look at, each one fooled in turn.
         {"equal sizes, other contents",
          {{"a", "abcd"},
@@ -198,19 +203,19 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
           {"d", std::string(70000, 'x')},
           {"e", std::string(69999, 'x') + "y"}},
          {},
-         "1 - Fichiers : 2 - Doublons : 1 - Espace lib\xc3\xa9rable : 4 octets"},
+         "1 - Files: 2 - Duplicates: 1 - Space to free: 4 bytes"},
         {"equal first blocks, other ends",
          {{"a", std::string(200000, 'h') + "1"},
           {"b", std::string(200000, 'h') + "2"},
           {"c", std::string(200000, 'h') + "1"}},
          {},
-         "1 - Fichiers : 2 - Doublons : 1 -"},
+         "1 - Files: 2 - Duplicates: 1 -"},
         {"equal first and last blocks, another middle",
          {{"a", std::string(100000, 'h') + "1" + std::string(100000, 't')},
           {"b", std::string(100000, 'h') + "2" + std::string(100000, 't')},
           {"c", std::string(100000, 'h') + "2" + std::string(100000, 't')}},
          {},
-         "1 - Fichiers : 2 - Doublons : 1 -"},
+         "1 - Files: 2 - Duplicates: 1 -"},
         {"many empty files",
          [] {
              std::vector<std::pair<std::string, std::string>> files;
@@ -219,12 +224,12 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
              return files;
          }(),
          {},
-         "1 - Fichiers : 300 - Doublons : 299 - Espace lib\xc3\xa9rable : 0 octet"},
+         "1 - Files: 300 - Duplicates: 299 - Space to free: 0 bytes"},
         // A file of its size alone, and a larger one whose size only it has.
         {"unique sizes beside groups",
          {{"a", "12"}, {"b", "12"}, {"c", "123"}, {"d", std::string(100000, 'd')}},
          {},
-         "1 - Fichiers : 2 - Doublons : 1 -"},
+         "1 - Files: 2 - Duplicates: 1 -"},
 #ifndef _WIN32
         {"odd names",
          {{"tab\there", "odd"},
@@ -232,7 +237,7 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
           {"back\\slash", "odd"},
           {"\xff\xfe", "odd"}},
          {},
-         "1 - Fichiers : 4 - Doublons : 3 - Espace lib\xc3\xa9rable : 9 octets"},
+         "1 - Files: 4 - Duplicates: 3 - Space to free: 9 bytes"},
 #endif
     };
     for (const Case& c : cases) {
@@ -245,7 +250,7 @@ TEST(ScanDuplicatesTest, EqualsTheFullExportFilteredByGroupSize) {
         EXPECT_EQ(full.status, 0);
         EXPECT_EQ(dup.status, 0);
         EXPECT_EQ(dup.out, FilteredByGroupSize(full.out));
-        EXPECT_EQ(LastLine(dup.err).find(std::string("Groupes de doublons : ") + c.summary), 0u)
+        EXPECT_EQ(LastLine(dup.err).find(std::string("Duplicate groups: ") + c.summary), 0u)
             << dup.err;
     }
 }
@@ -267,8 +272,7 @@ TEST(ScanDuplicatesTest, PathsToOneFileAreAGroup) {
     EXPECT_NE(dup.out.find("\tsoft\t17\t"), std::string::npos);
     // Removing a link frees nothing.
     EXPECT_EQ(LastLine(dup.err),
-              "Groupes de doublons : 2 - Fichiers : 5 - Doublons : 3 - Espace lib\xc3\xa9rable : "
-              "0 octet");
+              "Duplicate groups: 2 - Files: 5 - Duplicates: 3 - Space to free: 0 bytes");
 }
 
 namespace {
@@ -347,10 +351,14 @@ TEST(ScanDuplicatesTest, InterruptOrFailureInEachStage) {
         scan.m_folders = {tree.Str()};
         scan.m_quiet = true;
         scan.m_duplicates = true;
+        bool raised = false;
         scan.m_onRead = [&](const SearchObserver::Reading& reading) {
-            if (reading.stage == stage && reading.filesDone == 3) ::raise(SIGINT);
+            if (raised || reading.stage != stage || reading.filesDone < 3) return;
+            raised = true;
+            ::raise(SIGINT);
         };
         EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), 130);
+        EXPECT_TRUE(raised);
         const std::string text = out.Text();
         ASSERT_EQ(text.compare(0, kHeader.size(), kHeader), 0);
         EXPECT_EQ(text.back(), '\n');
@@ -379,16 +387,19 @@ TEST(ScanDuplicatesTest, InterruptOrFailureInEachStage) {
 }
 #endif
 
+#ifndef _WIN32
+// A target that passes the check yet fails while written (a full device): the summary is
+// still given, the failure told, and the status is 1.
 TEST(ScanDuplicatesTest, FailedExportStillSumsUpAndFails) {
     TempDir tree;
     tree.Write("a", "x");
     tree.Write("b", "x");
-    TempDir out;
-    const CliResult run = RunCli(
-        {"scan", "-d", "-o", (out.Path() / "no" / "such" / "folder.txt").string(), tree.Str()});
+    const CliResult run = RunCli({"scan", "-d", "-o", "/dev/full", tree.Str()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Groupes de doublons : 1 - Fichiers : 2 - Doublons : 1"),
-              std::string::npos);
-    EXPECT_EQ(LastLine(run.err), "Erreur lors de l'export");
+    EXPECT_NE(run.err.find("Duplicate groups: 1 - Files: 2 - Duplicates: 1"), std::string::npos);
+    EXPECT_NE(run.err.find("pairvex-cli: /dev/full: the export could not be written\n"),
+              std::string::npos)
+        << run.err;
 }
+#endif
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DuplicateSearch.h"
+#include "ExportTarget.h"
 #include "ExportTestUtil.h"
 #include "PathInfo.h"
 #include "ResultsExport.h"
@@ -234,7 +235,84 @@ TEST(ResultsExportTest, LinkKeepsPointingAtTheReplacedFile) {
     EXPECT_EQ(ReadBytes(target), kHeader);
 }
 
+// A link whose target is missing is written through, as the shell's ">" does: the target is
+// made and the links stay links, however many lead to it.
+TEST(ResultsExportTest, DanglingLinkIsWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string> > links;  // link, what it names
+        std::string made;
+    };
+    const Case cases[] = {
+        {"beside", {{"link.txt", "made.txt"}}, "made.txt"},
+        {"chain", {{"link.txt", "next"}, {"next", "sub/made.txt"}}, "sub/made.txt"},
+        {"up", {{"sub/link.txt", "../made.txt"}}, "made.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.MakeDir("sub");
+        for (const auto& [link, target] : c.links)
+            ASSERT_EQ(::symlink(target.c_str(), (dir.Path() / link).c_str()), 0);
+        ASSERT_TRUE(ExportResults((dir.Path() / c.links.front().first).string(), SomeEntries(1)));
+        for (const auto& [link, target] : c.links) EXPECT_TRUE(fs::is_symlink(dir.Path() / link));
+        EXPECT_EQ(ReadBytes((dir.Path() / c.made).string()),
+                  kHeader + ExportLine(SomeEntries(1).Row(0)) + "\r\n");
+    }
+}
+
 constexpr uid_t kNobody = 65534;
+
+// What ExportTarget::Writable answers for a user who is not root (root may write anywhere);
+// -1 when it cannot be run.
+int WritableAsNobody(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(255);
+        ::_exit(ExportTarget::Writable(path));
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+// Whether an export can be written at a target is known before anything is made: the reason
+// as an errno value, and nothing made or changed.
+TEST(ResultsExportTest, WritableTellsWhyAndMakesNothing) {
+    TempDir dir;
+    const std::string file = dir.Write("file.txt", "kept");
+    const std::string folder = dir.MakeDir("folder");
+    const std::string closed = dir.MakeDir("closed");
+    ::chmod(closed.c_str(), 0755);
+    ::chmod(dir.Str().c_str(), 0755);
+    struct Case {
+        std::string path;
+        bool asNobody;
+        int error;
+    };
+    const Case cases[] = {
+        {file, false, 0},
+        {(dir.Path() / "new.txt").string(), false, 0},
+        {folder, false, EISDIR},
+        {(dir.Path() / "missing" / "x.txt").string(), false, ENOENT},
+        {file + "/x.txt", false, ENOTDIR},
+        {"/dev/null", false, 0},
+        // Another user's file and folder, open to reading only.
+        {file, true, EACCES},
+        {closed + "/new.txt", true, EACCES},
+    };
+    const std::set<std::string> before = Names(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.asNobody ? " as nobody" : ""));
+        const int error = c.asNobody ? WritableAsNobody(c.path) : ExportTarget::Writable(c.path);
+        if (error < 0) GTEST_SKIP() << "cannot run as another user here";
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(Names(dir), before);
+    EXPECT_EQ(ReadBytes(file), "kept");
+}
 
 // Runs the export in a child process with the rights of an ordinary user (root may write
 // anywhere, which hides the cases below); false when it fails or cannot be run.

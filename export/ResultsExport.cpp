@@ -42,14 +42,15 @@ std::string Field(std::string_view text) {
 #endif
 
 // Writes the export to path; openStatus, when given, gets the status of an open that failed.
-bool WriteFile(const std::string& path, const ExportRows& entries, uint32_t* openStatus = nullptr) {
+bool WriteFile(const std::string& path, const DocumentWriter& entries,
+               uint32_t* openStatus = nullptr) {
     CxtTextFile file;
     if (!file.Open(path, CXT_WRITE | CXT_TRUNCATE)) {
         if (openStatus != nullptr) *openStatus = file.Status();
         return false;
     }
-    const bool written = WriteExportLines(
-        entries, [&file](const std::string& line) { return file.WriteLine(line) == 0; });
+    const bool written =
+        entries([&file](std::string_view piece) { return file.Write(piece) == 0; });
     // Buffered bytes reach the file only at the close, so its failure is the export's too.
     return file.Close() && written;
 }
@@ -79,7 +80,7 @@ std::string FreeSiblingName(const std::string& target) {
 // Writes the export to the free name beside the target and moves it over the target; where
 // the move cannot be made as it should, writes the target in place.
 bool WriteAndReplace(const std::string& written, const std::string& target, ExportTarget::Kind kind,
-                     const ExportRows& entries) {
+                     const DocumentWriter& entries) {
     uint32_t openStatus = 0;
     if (!WriteFile(written, entries, &openStatus)) {
         ExportTarget::Remove(written);
@@ -123,7 +124,18 @@ bool WriteExportLines(const ExportRows& rows,
     return true;
 }
 
-bool ExportResults(const std::string& path, const ExportRows& entries) {
+bool ExportResults(const std::string& path, const ExportRows& rows) {
+    return ExportDocument(path, TsvDocument(rows));
+}
+
+DocumentWriter TsvDocument(const ExportRows& rows) {
+    return [&rows](const std::function<bool(std::string_view)>& write) {
+        return WriteExportLines(
+            rows, [&write](const std::string& line) { return write(line) && write("\r\n"); });
+    };
+}
+
+bool ExportDocument(const std::string& path, const DocumentWriter& entries) {
     const std::string target = ExportTarget::Resolve(path);
     const ExportTarget::Kind kind = ExportTarget::KindOf(target);
     if (kind == ExportTarget::Kind::Other) return WriteFile(target, entries);

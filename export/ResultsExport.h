@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExportRow.h"
@@ -26,3 +27,11 @@ bool WriteExportLines(const ExportRows& rows,
 // move would change beyond its content (other names, another owner, attributes, a group
 // that cannot be kept), and a file in a folder where no file may be added. True on success.
 bool ExportResults(const std::string& path, const ExportRows& rows);
+
+// Writes a whole document through write, piece by piece; false once write refused a piece.
+using DocumentWriter = std::function<bool(const std::function<bool(std::string_view)>& write)>;
+// The tab-separated export of the rows as a document: every line ending in CR LF.
+DocumentWriter TsvDocument(const ExportRows& rows);
+// ExportResults for a document of any format: the same rules of replacing what stands at
+// path; the document's bytes are written as they are.
+bool ExportDocument(const std::string& path, const DocumentWriter& writer);

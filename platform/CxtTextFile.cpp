@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
 #endif
 
@@ -81,5 +83,24 @@ int32_t CxtTextFile::WriteLine(const std::string& line) {
         return 1;
     }
     if (std::fputs(line.c_str(), m_stream) < 0 || std::fputs(kLineEnd, m_stream) < 0) return 1;
+    return 0;
+}
+
+int32_t CxtTextFile::Write(std::string_view text) {
+    if (!m_stream) {
+        m_status = CXT_E_NOT_OPEN;
+        return 1;
+    }
+    if (!(m_flags & CXT_WRITE)) {
+        m_status = CXT_E_ARGUMENT;
+        return 1;
+    }
+#ifdef _WIN32
+    // Text mode would turn each LF into CR LF, and a CR LF into CR CR LF.
+    std::fflush(m_stream);
+    ::_setmode(::_fileno(m_stream), _O_BINARY);
+#endif
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_stream) != text.size())
+        return 1;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "CxtStatus.h"
 
@@ -21,6 +22,9 @@ public:
     // 0 when the line and its line end were handed to the stream, 1 otherwise. The line
     // ends at its first byte 0, if any.
     int32_t WriteLine(const std::string& line);
+    // Writes text byte for byte, line ends as they are (on Windows the file leaves text mode
+    // for good: mix no WriteLine after it). 0 on success.
+    int32_t Write(std::string_view text);
 
     bool IsOpen() const { return m_stream != nullptr; }
     uint32_t Status() const { return m_status; }

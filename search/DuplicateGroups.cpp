@@ -33,36 +33,79 @@ std::vector<size_t> DuplicateGroups::Rows(const EntryStore& store) {
     return rows;
 }
 
-DuplicateGroups::Summary DuplicateGroups::Summarize(const EntryStore& store,
-                                                    const std::vector<size_t>& rows) {
-    Summary summary;
-    std::vector<std::pair<uint64_t, uint64_t>> seen;  // the files of the group at hand
+namespace {
+// Calls visit(first, last) for every run [first, last) of rows of one group.
+template <typename Visit>
+void ForEachGroup(const EntryStore& store, const std::vector<size_t>& rows, Visit visit) {
     for (size_t first = 0; first < rows.size();) {
         const int32_t group = store.GroupId(rows[first]);
         size_t last = first + 1;
         while (last < rows.size() && store.GroupId(rows[last]) == group) ++last;
+        visit(first, last);
+        first = last;
+    }
+}
+}  // namespace
+
+std::vector<size_t> DuplicateGroups::AcrossReference(const EntryStore& store,
+                                                     const std::vector<size_t>& rows) {
+    std::vector<size_t> kept;
+    ForEachGroup(store, rows, [&](size_t first, size_t last) {
+        bool inside = false;
+        bool outside = false;
+        for (size_t i = first; i < last; ++i) {
+            const bool reference = store.Entry(rows[i]).reference;
+            inside = inside || reference;
+            outside = outside || !reference;
+        }
+        if (inside && outside)
+            kept.insert(kept.end(), rows.begin() + static_cast<std::ptrdiff_t>(first),
+                        rows.begin() + static_cast<std::ptrdiff_t>(last));
+    });
+    return kept;
+}
+
+DuplicateGroups::Summary DuplicateGroups::Summarize(const EntryStore& store,
+                                                    const std::vector<size_t>& rows) {
+    Summary summary;
+    struct Member {
+        FileEntry entry;
+        bool known;  // the system told which file it is
+        std::pair<uint64_t, uint64_t> id;
+    };
+    std::vector<Member> members;
+    std::vector<std::pair<uint64_t, uint64_t>> counted;  // files of the group kept or counted
+    ForEachGroup(store, rows, [&](size_t first, size_t last) {
         ++summary.groups;
         summary.files += static_cast<int64_t>(last - first);
         summary.duplicates += static_cast<int64_t>(last - first - 1);
-        seen.clear();
-        bool keptOne = false;
+        members.clear();
+        bool anyReference = false;
         for (size_t i = first; i < last; ++i) {
-            const FileEntry entry = store.Entry(rows[i]);
-            uint64_t device = 0;
-            uint64_t inode = 0;
-            if (PathInfo::FileIdentity(entry.Path(), device, inode)) {
-                const std::pair<uint64_t, uint64_t> id{device, inode};
-                if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-                seen.push_back(id);
-            }
-            // The first distinct file of the group is the one kept.
-            if (!keptOne) {
-                keptOne = true;
-                continue;
-            }
-            if (entry.size > 0) summary.freedBytes += static_cast<uint64_t>(entry.size);
+            Member m{store.Entry(rows[i]), false, {}};
+            m.known = PathInfo::FileIdentity(m.entry.Path(), m.id.first, m.id.second);
+            anyReference = anyReference || m.entry.reference;
+            members.push_back(m);
         }
-        first = last;
-    }
+        // The files kept: every one under a reference folder, else the first.
+        counted.clear();
+        bool keptOne = false;
+        for (const Member& m : members) {
+            if (anyReference ? !m.entry.reference : keptOne) continue;
+            keptOne = true;
+            if (m.known) counted.push_back(m.id);
+        }
+        keptOne = false;
+        for (const Member& m : members) {
+            const bool kept = anyReference ? m.entry.reference : !keptOne;
+            keptOne = true;
+            if (kept) continue;
+            if (m.known) {
+                if (std::find(counted.begin(), counted.end(), m.id) != counted.end()) continue;
+                counted.push_back(m.id);
+            }
+            if (m.entry.size > 0) summary.freedBytes += static_cast<uint64_t>(m.entry.size);
+        }
+    });
     return summary;
 }

@@ -44,6 +44,7 @@ public:
 private:
     struct Frame {
         uint32_t folder;
+        std::string relative;  // the folder's path below the folder given, ending in '/'
         FolderIdentity identity;
         std::vector<FolderReader::Item> items;
         size_t next = 0;
@@ -52,7 +53,9 @@ private:
     void WalkRoots(const std::vector<std::string>& texts);
     void WalkRoot(uint32_t root, const std::string& text);
     // Lists a folder into a new frame; false when it contributes nothing.
-    bool Enter(uint32_t folder, const FolderReader::Item* asListed);
+    bool Enter(uint32_t folder, const FolderReader::Item* asListed, std::string relative);
+    // The filter leaves the item of the frame out.
+    bool LeftOut(const Frame& frame, const FolderReader::Item& item) const;
     // False once nothing more will be recorded.
     bool File(uint32_t folder, std::string name);
     void Record(HashPipeline::Job& job);
@@ -83,7 +86,7 @@ DuplicateSearch::Outcome Walk::Run() {
         m_request.threads != 0 ? m_request.threads : std::thread::hardware_concurrency();
     threads = std::clamp(threads, 1u, 64u);
     if (m_request.duplicatesOnly) {
-        StagedSearch staged(m_store, m_observer, m_stop, threads);
+        StagedSearch staged(m_store, m_observer, m_stop, threads, m_request.filter);
         m_staged = &staged;
         WalkRoots(texts);
         m_staged = nullptr;
@@ -134,7 +137,7 @@ void Walk::WalkRoots(const std::vector<std::string>& texts) {
 
 void Walk::WalkRoot(uint32_t root, const std::string& text) {
     const uint32_t folder = m_store.AddFolder(text, EntryStore::kNoFolder, root, {});
-    if (!Enter(folder, nullptr)) return;
+    if (!Enter(folder, nullptr, std::string())) return;
     while (!m_frames.empty() && !m_ended) {
         if (m_stop.stop_requested()) break;
         Frame& frame = m_frames.back();
@@ -144,6 +147,7 @@ void Walk::WalkRoot(uint32_t root, const std::string& text) {
         }
         FolderReader::Item& item = frame.items[frame.next++];
         const uint32_t holder = frame.folder;
+        if (LeftOut(frame, item)) continue;
         if (item.kind == FolderReader::Kind::File) {
             if (!File(holder, std::move(item.name))) break;
             continue;
@@ -152,14 +156,27 @@ void Walk::WalkRoot(uint32_t root, const std::string& text) {
         std::string childText(m_store.FolderText(holder));
         childText += item.name;
         childText += PathInfo::kSeparator;
+        std::string relative;
+        if (!m_request.filter.excludes.empty()) relative = frame.relative + item.name + '/';
         const FolderReader::Item listed = std::move(item);
         const uint32_t child = m_store.AddFolder(childText, holder, root, {});
-        Enter(child, &listed);
+        Enter(child, &listed, std::move(relative));
     }
     m_frames.clear();
 }
 
-bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed) {
+bool Walk::LeftOut(const Frame& frame, const FolderReader::Item& item) const {
+    const SearchFilter& filter = m_request.filter;
+    if (filter.skipHidden && !item.name.empty() && item.name[0] == '.') return true;
+    if (filter.excludes.empty()) return false;
+    const bool folder = item.kind != FolderReader::Kind::File;
+    const std::string path = frame.relative + item.name;
+    for (const GlobPattern& pattern : filter.excludes)
+        if (pattern.Matches(path, folder)) return true;
+    return false;
+}
+
+bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed, std::string relative) {
     FolderReader::Listing listing;
     int error = 0;
     const FolderReader::Outcome outcome = m_reader.List(folder, asListed, listing, error);
@@ -177,11 +194,17 @@ bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed) {
         if (m_severalRoots && !m_walked.insert(id).second) return false;
     }
     m_store.SetFolderId(folder, id);
-    m_frames.push_back(Frame{folder, id, std::move(listing.items), 0});
+    m_frames.push_back(Frame{folder, std::move(relative), id, std::move(listing.items), 0});
     return true;
 }
 
 bool Walk::File(uint32_t folder, std::string name) {
+    if (m_request.filter.BySize() && m_staged == nullptr) {
+        FileStamp stamp;
+        int error = 0;
+        if (m_reader.Stat(folder, name, stamp, error) && !m_request.filter.SizeKept(stamp.size))
+            return true;
+    }
     if (m_staged != nullptr) {
         m_staged->Add(m_reader, folder, name);
         return true;

@@ -15,8 +15,12 @@
 #include "HashPipeline.h"
 
 StagedSearch::StagedSearch(EntryStore& store, SearchObserver& observer, std::stop_token stop,
-                           unsigned threads)
-    : m_store(store), m_observer(observer), m_stop(std::move(stop)), m_threads(threads) {}
+                           unsigned threads, const SearchFilter& filter)
+    : m_store(store),
+      m_observer(observer),
+      m_stop(std::move(stop)),
+      m_threads(threads),
+      m_filter(filter) {}
 
 void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view name) {
     FileStamp stamp;
@@ -26,6 +30,7 @@ void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view n
         m_store.AddFile(folder, name, -1, nullptr);
         return;
     }
+    if (!m_filter.SizeKept(stamp.size)) return;
     if (stamp.size > 0) m_bytes += stamp.size;
     if (!stamp.regular) {
         // A FIFO, a device, a socket: it never opens for reading.
@@ -86,8 +91,8 @@ std::vector<StagedSearch::Candidate> StagedSearch::SharedSizes() {
     });
     std::vector<Candidate> files;
     for (const Candidate& path : paths) {
-        if (!files.empty() && files.back().size == path.size && files.back().device == path.device &&
-            files.back().inode == path.inode) {
+        if (!files.empty() && files.back().size == path.size &&
+            files.back().device == path.device && files.back().inode == path.inode) {
             ++files.back().paths;
             m_followers.emplace_back(path.position, files.back().position);
             continue;
@@ -250,9 +255,9 @@ bool StagedSearch::ReadWhole(std::vector<Candidate>& candidates) {
 }
 
 void StagedSearch::Spread(const Candidate& candidate) {
-    const auto first = std::lower_bound(
-        m_followers.begin(), m_followers.end(), candidate.position,
-        [](const std::pair<uint32_t, uint32_t>& f, uint32_t position) { return f.second < position; });
+    const auto first = std::lower_bound(m_followers.begin(), m_followers.end(), candidate.position,
+                                        [](const std::pair<uint32_t, uint32_t>& f,
+                                           uint32_t position) { return f.second < position; });
     for (auto it = first; it != m_followers.end() && it->second == candidate.position; ++it)
         m_store.CopyResult(it->first, candidate.position);
 }

@@ -18,6 +18,7 @@
 
 #include "EntryStore.h"
 #include "SearchObserver.h"
+#include "SearchRequest.h"
 
 class FolderReader;
 
@@ -29,10 +30,10 @@ public:
     static constexpr uint32_t kEndBlock = 4096;
 
     StagedSearch(EntryStore& store, SearchObserver& observer, std::stop_token stop,
-                 unsigned threads);
+                 unsigned threads, const SearchFilter& filter);
 
     // The walk met a file: records it unread with its size, or failed when it is no regular
-    // file or cannot be looked at.
+    // file or cannot be looked at; a file whose size the filter leaves out is not recorded.
     void Add(FolderReader& reader, uint32_t folder, std::string_view name);
     // After the walk: reads what can be a duplicate and gives the groups. False when stopped
     // on the way (the files read whole by then have their groups).
@@ -69,6 +70,7 @@ private:
     SearchObserver& m_observer;
     std::stop_token m_stop;
     unsigned m_threads;
+    const SearchFilter& m_filter;
     int64_t m_bytes = 0;  // sizes of every file recorded, for the counters
     // (path, first path) for every path to a candidate but its first, ordered by first.
     std::vector<std::pair<uint32_t, uint32_t>> m_followers;

@@ -58,14 +58,47 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
                      _("Hashing threads (default: one per processor); the results do not change"))
         ->option_text("N")
         ->check(CLI::Range(1u, 64u));
+    scanApp
+        ->add_option("--reference", scan.m_references,
+                     _("A folder whose files are kept (repeatable; walked first): with -d, only "
+                       "groups with a file inside and one outside are written"))
+        ->option_text(_("FOLDER"))
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    scanApp->add_option("--min-size", scan.m_minSize, _("Leave out files smaller than SIZE"))
+        ->option_text(_("SIZE"));
+    scanApp->add_option("--max-size", scan.m_maxSize, _("Leave out files larger than SIZE"))
+        ->option_text(_("SIZE"));
+    scanApp
+        ->add_option("--exclude", scan.m_excludes,
+                     _("Leave out files and folders whose name or path below the folder given "
+                       "matches PATTERN (repeatable; a folder left out is not entered)"))
+        ->option_text(_("PATTERN"))
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    scanApp->add_flag("--skip-hidden", scan.m_skipHidden,
+                      _("Leave out files and folders whose name starts with \".\""));
+    scanApp
+        ->add_option("--format", scan.m_format,
+                     _("tsv (default: the export), json, csv, or fdupes (groups of paths)"))
+        ->option_text(_("FORMAT"))
+        ->check(CLI::IsMember({"tsv", "json", "csv", "fdupes"}));
     scanApp->add_option("FOLDER", scan.m_folders, _("The folders to search, as one search"))
         ->required();
     scanApp->footer(
-        _("Without -q, stderr ends with the groups of duplicates, their files and the space all\n"
+        _("Several folders are one search: one list, one summary; a folder given twice or\n"
+          "inside another is walked once. SIZE: bytes, or a number with K, M, G or T (1K =\n"
+          "1024). PATTERN: * ? [...] as the shell has them, * across folders too; \"/x\"\n"
+          "matches at the top only, \"x/\" folders only. In json and csv a name that is not\n"
+          "valid UTF-8 shows its bytes in a base64 field beside it (json: name_base64, csv:\n"
+          "bytes as they are).\n"
+          "Without -q, stderr ends with the groups of duplicates, their files and the space all\n"
           "but one copy of each group take. Exit status: 0 done, 1 error, 2 usage error;\n"
           "stopped by Ctrl-C, SIGTERM or SIGHUP, what was found is written and the status is\n"
           "130, 143 or 129.\n"
-          "Example: pairvex-cli scan --duplicates ~/Photos > doubles.txt"));
+          "Examples: pairvex-cli scan --duplicates ~/Photos > doubles.txt\n"
+          "  pairvex-cli scan -d --reference ~/Archive --min-size 1M --exclude '*.tmp' ~/Dump\n"
+          "  pairvex-cli scan -d --format json ~/Photos | jq '.groups | length'"));
 
     HashCommand hash;
     CLI::App* hashApp = app.add_subcommand("hash", _("Print the digest of files or of a text"));

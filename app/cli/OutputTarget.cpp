@@ -66,13 +66,10 @@ bool OutputTarget::Check(std::FILE* err) const {
     return false;
 }
 
-bool OutputTarget::WriteLines(const ExportRows& entries, OutputStream& stream) {
-    return WriteExportLines(entries, [&stream](const std::string& line) {
-        return stream.Write(line) && stream.Write("\r\n");
-    });
-}
-
-bool OutputTarget::Write(const ExportRows& entries, std::FILE* out, std::FILE* err) const {
+bool OutputTarget::Write(const DocumentWriter& document, std::FILE* out, std::FILE* err) const {
+    const auto into = [&document](OutputStream& stream) {
+        return document([&stream](std::string_view piece) { return stream.Write(piece); });
+    };
     if (m_path.empty()) {
 #ifdef _WIN32
         // The export carries its own CR LF; text mode would double the CR.
@@ -80,7 +77,7 @@ bool OutputTarget::Write(const ExportRows& entries, std::FILE* out, std::FILE* e
         ::_setmode(::_fileno(out), _O_BINARY);
 #endif
         OutputStream stream(out);
-        WriteLines(entries, stream);
+        into(stream);
         return stream.Finish(err);
     }
 #ifndef _WIN32
@@ -97,7 +94,7 @@ bool OutputTarget::Write(const ExportRows& entries, std::FILE* out, std::FILE* e
             return false;
         }
         OutputStream target(stream);
-        WriteLines(entries, target);
+        into(target);
         if (!target.Finish(err)) {
             std::fclose(stream);
             return false;
@@ -107,7 +104,7 @@ bool OutputTarget::Write(const ExportRows& entries, std::FILE* out, std::FILE* e
         return false;
     }
 #endif
-    if (ExportResults(m_path, entries)) return true;
+    if (ExportDocument(m_path, document)) return true;
     CliError::Print(err, Translation::Fill(_("%s: the export could not be written"), {m_path}));
     return false;
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ExportRow.h"
+#include "ResultsExport.h"
 
 class OutputStream;
 
@@ -22,15 +22,12 @@ public:
     // nothing.
     bool Check(std::FILE* err) const;
     // Writes the export; a failure is told on err. False when the export is not whole.
-    bool Write(const ExportRows& rows, std::FILE* out, std::FILE* err) const;
+    bool Write(const DocumentWriter& document, std::FILE* out, std::FILE* err) const;
 
     // The descriptor a name stands for (1 for /dev/stdout, N for /dev/fd/N), or -1.
     static int DescriptorOf(const std::string& path);
 
 private:
-    // The header and every row's line, each ending in CR LF.
-    static bool WriteLines(const ExportRows& rows, OutputStream& stream);
-
     std::string m_path;
     int m_descriptor;  // the stream -o names, or -1
 };

@@ -3,13 +3,18 @@
 #include <chrono>
 #include <optional>
 #include <stop_token>
+#include <tuple>
 
 #include "CancelOnInterrupt.h"
 #include "CliError.h"
 #include "CliTexts.h"
+#include "CsvExport.h"
 #include "DuplicateGroups.h"
 #include "DuplicateSearch.h"
+#include "FdupesExport.h"
+#include "JsonExport.h"
 #include "OutputTarget.h"
+#include "SizeArgument.h"
 #include "StatusLine.h"
 #include "StoreRows.h"
 #include "SystemError.h"
@@ -24,7 +29,11 @@ public:
     ScanObserver(ScanCommand& scan, std::FILE* err, std::atomic<int32_t>& files,
                  std::atomic<int64_t>& bytes, const CancelOnInterrupt& interrupt,
                  std::stop_source stop)
-        : m_scan(scan), m_err(err), m_files(files), m_bytes(bytes), m_interrupt(interrupt),
+        : m_scan(scan),
+          m_err(err),
+          m_files(files),
+          m_bytes(bytes),
+          m_interrupt(interrupt),
           m_stop(std::move(stop)) {}
 
     void Recorded(size_t count, int64_t bytes) override {
@@ -64,18 +73,18 @@ public:
         if (m_interrupt.Raised()) m_stop.request_stop();
     }
 
-    int Skipped() const { return m_skipped; }
+    int Skipped() const {
+        return m_skipped;
+    }
     // The progress line: the walk's counts, or once a duplicates search reads, how far its
     // reading has come and the time it may take yet.
     std::string Progress() const {
         const int stage = m_stage.load();
-        if (stage == 0)
-            return CliTexts::FormatStatus(CliTexts::Status::Progress, m_files, m_bytes);
+        if (stage == 0) return CliTexts::FormatStatus(CliTexts::Status::Progress, m_files, m_bytes);
         const uint64_t done = m_bytesDone.load();
         const uint64_t all = m_bytesToRead.load();
         const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_stageStart)
-                .count();
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_stageStart).count();
         int64_t left = -1;
         if (done > 0 && all >= done && seconds > 0.5)
             left = static_cast<int64_t>(seconds * static_cast<double>(all - done) /
@@ -100,17 +109,77 @@ private:
 };
 }  // namespace
 
+namespace {
+// The document of the rows in the chosen format.
+DocumentWriter Document(const std::string& format, const ExportRows& rows, bool groups) {
+    if (format == "json")
+        return
+            [&rows, groups](const auto& write) { return JsonExport::Write(rows, groups, write); };
+    if (format == "csv")
+        return [&rows, groups](const auto& write) { return CsvExport::Write(rows, groups, write); };
+    if (format == "fdupes")
+        return
+            [&rows, groups](const auto& write) { return FdupesExport::Write(rows, groups, write); };
+    return TsvDocument(rows);
+}
+}  // namespace
+
+bool ScanCommand::Filter(SearchFilter& filter, std::FILE* err) const {
+    std::string message;
+    for (const auto& [option, text, size] :
+         {std::tuple{"--min-size", &m_minSize, &filter.minSize},
+          std::tuple{"--max-size", &m_maxSize, &filter.maxSize}}) {
+        if (text->empty()) continue;
+        const std::optional<int64_t> bytes = SizeArgument::Parse(option, *text, message);
+        if (!bytes) {
+            std::fprintf(err, "%s\n", message.c_str());
+            return false;
+        }
+        *size = *bytes;
+    }
+    if (filter.minSize > filter.maxSize) {
+        CliError::Print(err, Translation::Fill(_("--min-size %s is larger than --max-size %s"),
+                                               {m_minSize, m_maxSize}));
+        return false;
+    }
+    for (const std::string& text : m_excludes) {
+        std::string reason;
+        std::optional<GlobPattern> pattern = GlobPattern::Compile(text, reason);
+        if (!pattern) {
+            CliError::Print(err, Translation::Fill(_("--exclude: '%s' is not a valid pattern: %s"),
+                                                   {text, reason}));
+            return false;
+        }
+        filter.excludes.push_back(std::move(*pattern));
+    }
+    filter.skipHidden = m_skipHidden;
+    if (!m_references.empty() && !m_duplicates) {
+        CliError::Print(err, _("--reference goes with --duplicates (-d)"));
+        return false;
+    }
+    return true;
+}
+
 int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    for (const std::string& folder : m_folders) {
-        if (!DuplicateSearch::IsFolder(folder)) {
-            CliError::PrintErrno(err, folder, CliError::FolderError(folder));
-            return 1;
+    SearchRequest request;
+    if (!Filter(request.filter, err)) {
+        std::fprintf(err, "%s\n", _("Run with --help for more information."));
+        return 2;
+    }
+    for (const std::vector<std::string>* folders : {&m_references, &m_folders}) {
+        for (const std::string& folder : *folders) {
+            if (!DuplicateSearch::IsFolder(folder)) {
+                CliError::PrintErrno(err, folder, CliError::FolderError(folder));
+                return 1;
+            }
         }
     }
     // A target that cannot be written fails now, not after a search of hours.
     const OutputTarget target(m_output);
     if (!target.Check(err)) return 1;
-    SearchRequest request;
+    // Reference folders first: the file kept of a group is its first.
+    for (const std::string& folder : m_references)
+        request.roots.push_back(SearchRoot{folder, true});
     for (const std::string& folder : m_folders) request.roots.push_back(SearchRoot{folder, false});
     request.threads = m_threads;
     request.followLinks = m_followLinks;
@@ -125,7 +194,8 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     DuplicateSearch::Outcome outcome;
     {
         std::optional<StatusLine> progress;
-        if (!m_quiet && errIsTerminal) progress.emplace(err, [&observer] { return observer.Progress(); });
+        if (!m_quiet && errIsTerminal)
+            progress.emplace(err, [&observer] { return observer.Progress(); });
         m_store.Clear();
         m_store.SetMemoryLimit(m_memoryLimit);
         outcome = DuplicateSearch::Run(request, m_store, observer, stop.get_token());
@@ -138,9 +208,10 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
         else if (!m_quiet)
             std::fprintf(err, "%s\n", last.c_str());
     }
-    const std::vector<size_t> groups = DuplicateGroups::Rows(m_store);
+    std::vector<size_t> groups = DuplicateGroups::Rows(m_store);
+    if (!m_references.empty()) groups = DuplicateGroups::AcrossReference(m_store, groups);
     const StoreRows rows = m_duplicates ? StoreRows(m_store, groups) : StoreRows(m_store);
-    const bool exported = target.Write(rows, out, err);
+    const bool exported = target.Write(Document(m_format, rows, m_duplicates), out, err);
     if (!m_quiet) {
         const DuplicateGroups::Summary sum = DuplicateGroups::Summarize(m_store, groups);
         std::fprintf(

@@ -14,11 +14,20 @@
 #include "FileEntry.h"
 #include "MemoryBudget.h"
 #include "SearchObserver.h"
+#include "SearchRequest.h"
 
 class ScanCommand {
 public:
     std::vector<std::string> m_folders;  // walked in this order as one search
-    std::string m_output;                // the export file; empty: the out stream
+    // Folders whose files are kept: walked first, marked, and with -d only groups with a
+    // file inside and one outside are written.
+    std::vector<std::string> m_references;
+    std::string m_minSize;  // --min-size and --max-size as given (empty: none)
+    std::string m_maxSize;
+    std::vector<std::string> m_excludes;
+    bool m_skipHidden = false;
+    std::string m_format = "tsv";  // tsv, json, csv or fdupes
+    std::string m_output;          // the export file; empty: the out stream
     bool m_quiet = false;
     bool m_duplicates = false;   // write only the entries of groups of two or more
     bool m_followLinks = false;  // walk links to folders too
@@ -31,7 +40,8 @@ public:
     // tests).
     std::function<void(const SearchObserver::Reading&)> m_onRead;
 
-    // The exit status: 0 done; 1 a folder or the output refused, a folder that could not be
+    // The exit status: 0 done; 2 a size, pattern or option that does not hold; 1 a folder
+    // or the output refused, a folder that could not be
     // searched, memory run out or a failed export; 128 + the signal when a signal stopped the
     // search (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
     int Run(std::FILE* out, std::FILE* err, bool errIsTerminal);
@@ -42,6 +52,9 @@ public:
     int64_t ByteCount() const { return m_byteCount.load(); }
 
 private:
+    // The filter the options give; false, with a message, when one does not hold.
+    bool Filter(SearchFilter& filter, std::FILE* err) const;
+
     EntryStore m_store;
     std::atomic<int32_t> m_fileCount{0};
     std::atomic<int64_t> m_byteCount{0};

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "Translation.h"
+
 namespace {
 constexpr uint64_t kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
@@ -32,13 +34,16 @@ int Power(char suffix) {
 
 std::optional<int64_t> SizeArgument::Parse(std::string_view option, std::string_view text,
                                            std::string& message) {
-    const std::string start = "pairvex-cli: " + std::string(option) + ": '" + std::string(text);
     const auto notSize = [&]() {
-        message = start + "' is not a size (bytes, or a number with K, M, G or T)";
+        message = Translation::Fill(
+            _("pairvex-cli: %s: '%s' is not a size (bytes, or a number with K, M, G or T)"),
+            {std::string(option), std::string(text)});
         return std::nullopt;
     };
     const auto tooLarge = [&]() {
-        message = start + "' is too large (at most " + std::to_string(kLargest) + " bytes)";
+        message =
+            Translation::Fill(_("pairvex-cli: %s: '%s' is too large (at most %s bytes)"),
+                              {std::string(option), std::string(text), std::to_string(kLargest)});
         return std::nullopt;
     };
 

@@ -231,8 +231,10 @@ TEST(CliAppTest, HelpAndVersion) {
           "--ignore-missing", "MD5 (FILE) = DIGEST", "standard input"})
         EXPECT_NE(hashHelp.out.find(word), std::string::npos) << word;
     const CliResult scanHelp = RunCli({"scan", "--help"});
-    for (const char* word : {"--output", "--quiet", "FOLDER", "--duplicates",
-                             "Example: pairvex-cli scan", "130, 143 or 129"})
+    for (const char* word :
+         {"--output", "--quiet", "FOLDER", "--duplicates", "Examples: pairvex-cli scan",
+          "130, 143 or 129", "--reference", "--min-size", "--max-size", "--exclude",
+          "--skip-hidden", "--format", "name_base64", "jq"})
         EXPECT_NE(scanHelp.out.find(word), std::string::npos) << word;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FileStamp.h"
+
 class PathInfo {
 public:
     // '/' on POSIX, '\' on Windows.
@@ -18,6 +20,10 @@ public:
     // Which file the path names (device and inode, or volume and file index; links
     // followed); false when the system cannot tell.
     static bool FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode);
+    // The stamp of the file the path names (links followed); false when it cannot be read.
+    static bool Stamp(const std::string& path, FileStamp& stamp);
+    // True when the path itself is a symbolic link.
+    static bool IsLink(const std::string& path);
     // The folder's text made absolute and ending in the separator (POSIX: "." and ".."
     // resolved on the text alone, links left alone, so "link/.." is the folder holding the
     // link; Windows: GetFullPathNameA). Empty when it cannot be made.

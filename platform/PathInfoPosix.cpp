@@ -29,6 +29,18 @@ bool PathInfo::FileIdentity(const std::string& path, uint64_t& device, uint64_t&
     return true;
 }
 
+bool PathInfo::Stamp(const std::string& path, FileStamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    stamp = FileStamp::FromStat(st);
+    return true;
+}
+
+bool PathInfo::IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string PathInfo::AbsoluteFolder(const std::string& folder) {
     std::string path = folder;
     if (path.empty() || path.front() != '/') {

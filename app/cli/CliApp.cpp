@@ -83,6 +83,19 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
                      _("tsv (default: the export), json, csv, or fdupes (groups of paths)"))
         ->option_text(_("FORMAT"))
         ->check(CLI::IsMember({"tsv", "json", "csv", "fdupes"}));
+    scanApp
+        ->add_option("--script", scan.m_script,
+                     _("With -d: instead of the list, write a sh script that removes the extra "
+                       "copies or replaces them with hard or symbolic links, checking every byte "
+                       "first (remove, hardlink or symlink)"))
+        ->option_text(_("ACTION"))
+        ->check(CLI::IsMember({"remove", "hardlink", "symlink"}));
+    scanApp
+        ->add_option("--keep", scan.m_keep,
+                     _("The file a script keeps of each group: first (walk order, the default), "
+                       "newest, oldest or shortest-path; a file under --reference always"))
+        ->option_text(_("RULE"))
+        ->check(CLI::IsMember({"first", "newest", "oldest", "shortest-path"}));
     scanApp->add_option("FOLDER", scan.m_folders, _("The folders to search, as one search"))
         ->required();
     scanApp->footer(
@@ -98,7 +111,9 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
           "130, 143 or 129.\n"
           "Examples: pairvex-cli scan --duplicates ~/Photos > doubles.txt\n"
           "  pairvex-cli scan -d --reference ~/Archive --min-size 1M --exclude '*.tmp' ~/Dump\n"
-          "  pairvex-cli scan -d --format json ~/Photos | jq '.groups | length'"));
+          "  pairvex-cli scan -d --format json ~/Photos | jq '.groups | length'\n"
+          "  pairvex-cli scan -d --script hardlink --keep oldest ~/Photos > dedupe.sh;\n"
+          "  sh dedupe.sh (shows what it would do), sh dedupe.sh --apply (does it)"));
 
     HashCommand hash;
     CLI::App* hashApp = app.add_subcommand("hash", _("Print the digest of files or of a text"));

@@ -1,6 +1,8 @@
 #include "ScanCommand.h"
 
 #include <chrono>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <tuple>
@@ -14,6 +16,8 @@
 #include "FdupesExport.h"
 #include "JsonExport.h"
 #include "OutputTarget.h"
+#include "PathInfo.h"
+#include "ReclaimScript.h"
 #include "SizeArgument.h"
 #include "StatusLine.h"
 #include "StoreRows.h"
@@ -157,7 +161,56 @@ bool ScanCommand::Filter(SearchFilter& filter, std::FILE* err) const {
         CliError::Print(err, _("--reference goes with --duplicates (-d)"));
         return false;
     }
+    if (!m_script.empty() && !m_duplicates) {
+        CliError::Print(err, _("--script goes with --duplicates (-d)"));
+        return false;
+    }
+#ifdef _WIN32
+    if (!m_script.empty()) {
+        CliError::Print(err, _("--script writes a POSIX sh script: not on Windows"));
+        return false;
+    }
+#endif
+    if (m_script.empty() && m_keep != "first") {
+        CliError::Print(err, _("--keep goes with --script"));
+        return false;
+    }
     return true;
+}
+
+DocumentWriter ScanCommand::Script(const std::vector<size_t>& rows) const {
+    auto groups = std::make_shared<std::vector<ReclaimGroup>>();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FileEntry entry = m_store.Entry(rows[i]);
+        if (i == 0 || m_store.GroupId(rows[i - 1]) != entry.groupId) {
+            groups->emplace_back();
+            groups->back().digest = entry.HashText();
+        }
+        ReclaimFile file;
+        file.path = entry.Path();
+        file.size = entry.size;
+        file.reference = entry.reference;
+        FileStamp stamp;
+        if (PathInfo::Stamp(file.path, stamp)) {
+            file.device = stamp.device;
+            file.inode = stamp.inode;
+            file.mtimeNs = stamp.mtimeNs;
+        }
+        file.isSymlink = PathInfo::IsLink(file.path);
+        groups->back().files.push_back(std::move(file));
+    }
+    ReclaimScript::Origin origin;
+    const std::time_t now = std::time(nullptr);
+    char made[64];
+    std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
+    origin.made = made;
+    origin.folders = m_folders;
+    origin.referenceFolders = m_references;
+    const ReclaimAction action = *ReclaimScript::ParseAction(m_script);
+    const KeepRule keep = *ReclaimScript::ParseKeepRule(m_keep);
+    return [groups, action, keep, origin](const std::function<bool(std::string_view)>& write) {
+        return ReclaimScript::Write(*groups, action, keep, origin, write);
+    };
 }
 
 int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
@@ -211,7 +264,8 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     std::vector<size_t> groups = DuplicateGroups::Rows(m_store);
     if (!m_references.empty()) groups = DuplicateGroups::AcrossReference(m_store, groups);
     const StoreRows rows = m_duplicates ? StoreRows(m_store, groups) : StoreRows(m_store);
-    const bool exported = target.Write(Document(m_format, rows, m_duplicates), out, err);
+    const bool exported = target.Write(
+        m_script.empty() ? Document(m_format, rows, m_duplicates) : Script(groups), out, err);
     if (!m_quiet) {
         const DuplicateGroups::Summary sum = DuplicateGroups::Summarize(m_store, groups);
         std::fprintf(

@@ -13,6 +13,7 @@
 #include "ExportRow.h"
 #include "FileEntry.h"
 #include "MemoryBudget.h"
+#include "ResultsExport.h"
 #include "SearchObserver.h"
 #include "SearchRequest.h"
 
@@ -27,7 +28,11 @@ public:
     std::vector<std::string> m_excludes;
     bool m_skipHidden = false;
     std::string m_format = "tsv";  // tsv, json, csv or fdupes
-    std::string m_output;          // the export file; empty: the out stream
+    // With -d: write a sh script that removes or links the extra copies (remove, hardlink,
+    // symlink) instead of the list; empty: the list. m_keep picks the file kept of a group.
+    std::string m_script;
+    std::string m_keep = "first";
+    std::string m_output;  // the export file; empty: the out stream
     bool m_quiet = false;
     bool m_duplicates = false;   // write only the entries of groups of two or more
     bool m_followLinks = false;  // walk links to folders too
@@ -54,6 +59,8 @@ public:
 private:
     // The filter the options give; false, with a message, when one does not hold.
     bool Filter(SearchFilter& filter, std::FILE* err) const;
+    // The reclaim script of the groups (rows as DuplicateGroups gives them).
+    DocumentWriter Script(const std::vector<size_t>& rows) const;
 
     EntryStore m_store;
     std::atomic<int32_t> m_fileCount{0};

@@ -10,6 +10,10 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "CliTestUtil.h"
 #include "PathInfo.h"
 
@@ -50,7 +54,8 @@ std::vector<ExportedRow> Joined(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         for (ExportedRow row : Rows(RunCli({"scan", "-q", folder}).out)) {
             if (row.id >= 0)
-                row.id = firstWithHash.emplace(row.hash, static_cast<long>(all.size())).first->second;
+                row.id =
+                    firstWithHash.emplace(row.hash, static_cast<long>(all.size())).first->second;
             all.push_back(row);
         }
     }
@@ -111,7 +116,8 @@ TEST_F(Collections, AFolderGivenTwiceOrInsideAnotherIsWalkedOnce) {
         // Every file of the folders, each once.
         size_t files = 0;
         for (const std::string& folder : cse.walked)
-            if (&folder == &cse.walked.front() || folder != inner) files += Rows(RunCli({"scan", "-q", folder}).out).size();
+            if (&folder == &cse.walked.front() || folder != inner)
+                files += Rows(RunCli({"scan", "-q", folder}).out).size();
         if (std::string(cse.name) == "inside, before") files -= 1;  // inner's file, once
         EXPECT_EQ(rows.size(), files);
     }
@@ -123,12 +129,12 @@ TEST_F(Collections, AFolderGivenTwiceOrInsideAnotherIsWalkedOnce) {
 TEST_F(Collections, ReferenceFoldersKeepTheirFiles) {
     TempDir ref;
     TempDir work;
-    ref.Write("kept", std::string(100, 'k'));       // a copy outside
+    ref.Write("kept", std::string(100, 'k'));  // a copy outside
     work.Write("copy1", std::string(100, 'k'));
     work.Write("sub/copy2", std::string(100, 'k'));
-    ref.Write("both1", "inside only");               // all inside
+    ref.Write("both1", "inside only");  // all inside
     ref.Write("both2", "inside only");
-    work.Write("out1", std::string(40, 'o'));        // all outside
+    work.Write("out1", std::string(40, 'o'));  // all outside
     work.Write("out2", std::string(40, 'o'));
     const CliResult run = RunCli({"scan", "-d", "--reference", ref.Str(), work.Str()});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -221,13 +227,58 @@ TEST(ScanFilters, ListWhatFindSelects) {
     }
 }
 
+// From a scan to space got back: the script the scan writes, run with --apply, leaves one
+// file of each group with its content, every other path a hard link to it, and the
+// reference folder untouched; wrong combinations of options are refused.
+TEST(ScanScript, ReclaimsTheSpaceOfAScan) {
+    TempDir ref;
+    TempDir work;
+    const std::string keep = ref.Write("keep", std::string(5000, 'k'));
+    work.Write("copy", std::string(5000, 'k'));
+    work.Write("sub/copy", std::string(5000, 'k'));
+    work.Write("a", "pair");
+    work.Write("b", "pair");
+    work.Write("alone", "alone");
+    TempDir out;
+    const std::string script = (out.Path() / "dedupe.sh").string();
+    const CliResult run = RunCli({"scan", "-q", "-d", "--script", "hardlink", "--keep", "newest",
+                                  "--reference", ref.Str(), "-o", script, work.Str()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat before {};
+    ASSERT_EQ(::stat(keep.c_str(), &before), 0);
+    EXPECT_EQ(Shell("sh '" + script + "' --apply >/dev/null 2>&1; echo $?"), "0\n");
+    struct stat kept {};
+    ASSERT_EQ(::stat(keep.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(kept.st_nlink, 3u) << "both copies are links to the reference file";
+    for (const char* path : {"copy", "sub/copy"}) {
+        struct stat copy {};
+        ASSERT_EQ(::stat((work.Path() / path).c_str(), &copy), 0);
+        EXPECT_EQ(copy.st_ino, kept.st_ino) << path;
+    }
+    // The pair was not across the reference folder: not in the script, left as it was.
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat((work.Path() / "a").c_str(), &a), 0);
+    ASSERT_EQ(::stat((work.Path() / "b").c_str(), &b), 0);
+    EXPECT_NE(a.st_ino, b.st_ino);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"scan", "--script", "remove", work.Str()},
+          std::vector<std::string>{"scan", "-d", "--keep", "newest", work.Str()},
+          std::vector<std::string>{"scan", "-d", "--script", "delete", work.Str()},
+          std::vector<std::string>{"scan", "-d", "--script", "remove", "--keep", "any",
+                                   work.Str()}}) {
+        EXPECT_EQ(RunCli(args).status, 2) << args[2];
+    }
+}
+
 // The json and csv documents, read back by Python's own readers, hold the rows of the
 // tab-separated export, for names with every byte that needs care.
 TEST(ScanFormats, JsonAndCsvReadBackAsTheExport) {
     TempDir tree;
-    const std::vector<std::string> names = {
-        "plain", "tab\there", "line\nbreak", "cr\rhere", "back\\slash", "quote\"s", "com,ma",
-        "\xff\xfe not utf-8", "\xc3\xa9t\xc3\xa9"};
+    const std::vector<std::string> names = {"plain",    "tab\there",          "line\nbreak",
+                                            "cr\rhere", "back\\slash",        "quote\"s",
+                                            "com,ma",   "\xff\xfe not utf-8", "\xc3\xa9t\xc3\xa9"};
     for (const std::string& name : names) tree.Write(name, name.size() % 2 ? "odd" : "even");
     TempDir out;
     const std::string json = (out.Path() / "rows.json").string();
@@ -241,14 +292,16 @@ TEST(ScanFormats, JsonAndCsvReadBackAsTheExport) {
         "for f in d[\"files\"]:\n"
         "  p=base64.b64decode(f[\"path_base64\"]) if \"path_base64\" in f else "
         "f[\"path\"].encode()\n"
-        "  print(f[\"id\"],p.hex(),f[\"size\"],f[\"digest\"])' '" + json + "'");
+        "  print(f[\"id\"],p.hex(),f[\"size\"],f[\"digest\"])' '" +
+        json + "'");
     const std::string fromCsv = Shell(
         "/usr/bin/python3 -c 'import csv,sys\n"
         "r=csv.DictReader(open(sys.argv[1],newline=\"\",encoding=\"utf-8\",errors="
         "\"surrogateescape\"))\n"
         "for f in r:\n"
         "  print(f[\"id\"],f[\"path\"].encode(\"utf-8\",\"surrogateescape\").hex(),f[\"size\"],"
-        "f[\"digest\"])' '" + csv + "'");
+        "f[\"digest\"])' '" +
+        csv + "'");
     // The same from the tab-separated export, its escapes undone.
     std::string fromTsv;
     for (const ExportedRow& row : Rows(RunCli({"scan", "-q", tree.Str()}).out)) {
@@ -280,9 +333,7 @@ TEST(ScanFormats, JsonAndCsvReadBackAsTheExport) {
 TEST_F(Collections, BadInputIsToldAndChangesNothing) {
     TempDir out;
     const std::string kept = (out.Path() / "kept.txt").string();
-    {
-        std::ofstream(kept, std::ios::binary) << "earlier results";
-    }
+    { std::ofstream(kept, std::ios::binary) << "earlier results"; }
     const std::string file = dir.Write("plain-file", "x");
     const std::string missing = dir.Str() + kSep + "missing";
     struct Case {

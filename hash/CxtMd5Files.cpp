@@ -7,6 +7,7 @@
 #include "CxtDefs.h"
 #include "CxtFileIO.h"
 #include "CxtHashMD5.h"
+#include "CxtSeenFiles.h"
 
 namespace {
 // Below this many busy lanes the portable path is faster (measured: a lane of 16 runs at
@@ -23,14 +24,51 @@ struct Lane {
     unsigned char* buffer = nullptr;
     uint32_t pos = 0;  // buffer[pos, end) not yet compressed
     uint32_t end = 0;
-    uint64_t done = 0;  // bytes compressed
+    uint64_t done = 0;     // bytes compressed
+    bool claimed = false;  // the seen files must hear how it ends
 };
+
+// Looks an open file up in seen: true when its outcome is known without reading it (read
+// before through another path, or being read through one: busy), the file closed; otherwise
+// claimed tells whether seen must hear how the read ends.
+bool Known(CxtSeenFiles* seen, CxtFileIO& file, CxtMd5Files::Result& r, bool& claimed) {
+    claimed = false;
+    if (seen == nullptr) return false;
+    switch (seen->Claim(file.OpenStamp(), r.digest)) {
+        case CxtSeenFiles::Look::Mine:
+            claimed = true;
+            return false;
+        case CxtSeenFiles::Look::Free:
+            return false;
+        case CxtSeenFiles::Look::Found:
+            r.hashed = true;
+            break;
+        case CxtSeenFiles::Look::Busy:
+            r.busy = true;
+            break;
+    }
+    file.Close();
+    r.size = file.OpenSize();
+    r.stamp = file.OpenStamp();
+    return true;
+}
+
+// Tells seen how the read of a file claimed ended.
+void Tell(CxtSeenFiles* seen, bool claimed, const CxtMd5Files::Result& r) {
+    if (!claimed) return;
+    if (r.hashed)
+        seen->Add(r.stamp, r.digest);
+    else
+        seen->Drop(r.stamp);
+}
 }  // namespace
 
 std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string>& paths,
                                                    const std::function<bool()>& stop,
-                                                   unsigned width, const Done& done) {
+                                                   unsigned width, const Done& done,
+                                                   CxtSeenFiles* seen) {
     std::vector<Result> results(paths.size());
+    std::vector<size_t> busy;  // held back until the lanes hold no claim
     size_t next = 0;
     HashStream(
         [&](size_t& id, CxtFileIO& file) {
@@ -41,9 +79,30 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
         },
         [&](size_t id, const Result& result) {
             results[id] = result;
-            if (done) done(id, result);
+            if (result.busy) {
+                busy.push_back(id);
+            } else if (done) {
+                done(id, result);
+            }
         },
-        stop, width);
+        stop, width, seen);
+    std::unique_ptr<unsigned char[]> buffer;
+    for (const size_t id : busy) {
+        Result& r = results[id];
+        while (r.busy) {
+            r.busy = false;
+            if (seen->Await(r.stamp, r.digest, stop)) {
+                r.hashed = true;
+                break;
+            }
+            if (!buffer) buffer.reset(new unsigned char[kLaneBuffer]);
+            CxtFileIO file;
+            file.Open(paths[id], CXT_READ | CXT_SHARE_READ);
+            r = file.IsOpen() ? HashOpenFile(file, buffer.get(), kLaneBuffer, stop, seen)
+                              : Result();
+        }
+        if (done) done(id, r);
+    }
     // Stopped: the files not begun are stopped too.
     for (; next < paths.size(); ++next) {
         results[next].stopped = true;
@@ -54,10 +113,13 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
 
 CxtMd5Files::Result CxtMd5Files::HashOpenFile(CxtFileIO& file, unsigned char* buffer,
                                               uint32_t bufferSize,
-                                              const std::function<bool()>& stop) {
+                                              const std::function<bool()>& stop,
+                                              CxtSeenFiles* seen) {
+    Result r;
+    bool claimed = false;
+    if (Known(seen, file, r, claimed)) return r;
     CxtHashMD5 md5{};
     md5.Init();
-    Result r;
     bool read = true;
     for (;;) {
         uint32_t got = 0;
@@ -80,15 +142,17 @@ CxtMd5Files::Result CxtMd5Files::HashOpenFile(CxtFileIO& file, unsigned char* bu
     }
     file.Close();
     r.size = file.OpenSize();
+    r.stamp = file.OpenStamp();
     if (read) {
         md5.Final(r.digest);
         r.hashed = true;
     }
+    Tell(seen, claimed, r);
     return r;
 }
 
 void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::function<bool()>& stop,
-                             unsigned width) {
+                             unsigned width, CxtSeenFiles* seen) {
     if (!CxtMd5Lanes::Runs(width)) width = 1;
     // Lane buffers kept by the thread: a worker hashes batch after batch.
     thread_local std::unique_ptr<unsigned char[]> storage;
@@ -115,6 +179,7 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
         }
         lane.io.Close();
         r.size = lane.io.OpenSize();
+        r.stamp = lane.io.OpenStamp();
         if (read) {
             CxtHashMD5 md5{};
             md5.Init();
@@ -126,6 +191,7 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
             md5.Final(r.digest);
             r.hashed = true;
         }
+        Tell(seen, lane.claimed, r);
         lane.file = -1;
         done(lane.id, r);
     };
@@ -140,11 +206,17 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
                     done(id, Result());
                     continue;
                 }
+                if (Result r; Known(seen, lane.io, r, lane.claimed)) {
+                    done(id, r);
+                    continue;
+                }
                 if (lane.io.OpenSize() >= kAloneSize) {
                     // Straight through the portable engine: in a lane it would move on only
                     // as fast as the lanes of small files are refilled (a system call or
                     // more per file), and one lane alone is slower than the portable engine.
-                    done(id, HashOpenFile(lane.io, lane.buffer, kLaneBuffer, stop));
+                    const Result r = HashOpenFile(lane.io, lane.buffer, kLaneBuffer, stop);
+                    Tell(seen, lane.claimed, r);
+                    done(id, r);
                     continue;
                 }
                 lane.file = 0;

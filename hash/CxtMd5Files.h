@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "CxtMd5Lanes.h"
+#include "FileStamp.h"
+
+class CxtSeenFiles;
 
 class CxtFileIO;
 
@@ -21,8 +24,11 @@ public:
         bool hashed = false;
         bool stopped = false;  // stop() ended it before its end: no outcome at all
         bool changed = false;  // read to its end, but its size or times changed meanwhile
+        // Not read: another path to the same file was being read (CxtSeenFiles::Await).
+        bool busy = false;
         unsigned char digest[16] = {};
         int64_t size = -1;  // the size the open file gave; -1 when it did not open
+        FileStamp stamp;    // the file as it was opened
     };
 
     // Bytes a lane reads at once; every lane holds one such buffer.
@@ -40,21 +46,23 @@ public:
     using Next = std::function<bool(size_t& id, CxtFileIO& file)>;
     // Hashes the files next() hands out, taking more whenever a lane is free, until next()
     // has none and every lane is done; done() runs for each, the failed included. Once
-    // stop() returns true the files in hand fail and no more are taken.
+    // stop() returns true the files in hand fail and no more are taken. With seen, a file
+    // read before (another path to it) is not read again, one being read through another
+    // path comes back busy, and every file read is noted; nothing here waits for another.
     static void HashStream(const Next& next, const Done& done,
                            const std::function<bool()>& stop = nullptr,
-                           unsigned width = CxtMd5Lanes::Width());
+                           unsigned width = CxtMd5Lanes::Width(), CxtSeenFiles* seen = nullptr);
 
     // One open file from where it stands to its end through the portable engine, read
     // through the caller's buffer; closes the file. Fails once a read fails or the file
-    // changed while read; stops once stop() returns true.
+    // changed while read; stops once stop() returns true. With seen, as HashStream.
     static Result HashOpenFile(CxtFileIO& file, unsigned char* buffer, uint32_t bufferSize,
-                               const std::function<bool()>& stop);
+                               const std::function<bool()>& stop, CxtSeenFiles* seen = nullptr);
 
-    // One result per path, in order. Once stop() returns true the files not finished are
-    // stopped.
+    // One result per path, in order (never busy). Once stop() returns true the files not
+    // finished are stopped.
     static std::vector<Result> Hash(const std::vector<std::string>& paths,
                                     const std::function<bool()>& stop = nullptr,
                                     unsigned width = CxtMd5Lanes::Width(),
-                                    const Done& done = nullptr);
+                                    const Done& done = nullptr, CxtSeenFiles* seen = nullptr);
 };

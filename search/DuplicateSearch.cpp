@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CxtSeenFiles.h"
 #include "FolderReader.h"
 #include "HashPipeline.h"
 #include "PathInfo.h"
@@ -66,6 +67,8 @@ private:
     std::stop_token m_stop;
     FolderReader m_reader;
     HashPipeline* m_pipeline = nullptr;
+    // Files read so far: a link or hard link to one of them is not read again.
+    CxtSeenFiles m_seen;
     StagedSearch* m_staged = nullptr;
     std::vector<Frame> m_frames;
     // With several folders given: every folder walked so far, so that none is walked twice.
@@ -86,7 +89,7 @@ DuplicateSearch::Outcome Walk::Run() {
         m_request.threads != 0 ? m_request.threads : std::thread::hardware_concurrency();
     threads = std::clamp(threads, 1u, 64u);
     if (m_request.duplicatesOnly) {
-        StagedSearch staged(m_store, m_observer, m_stop, threads, m_request.filter);
+        StagedSearch staged(m_store, m_observer, m_stop, threads, m_request.filter, m_request.memo);
         m_staged = &staged;
         WalkRoots(texts);
         m_staged = nullptr;
@@ -99,6 +102,8 @@ DuplicateSearch::Outcome Walk::Run() {
         try {
             pipeline.emplace(threads, m_store, m_stop,
                              [this](HashPipeline::Job& job) { Record(job); });
+            pipeline->RememberIn(m_request.memo);
+            pipeline->ReadOnceWith(&m_seen);
             m_pipeline = &*pipeline;
         } catch (const std::system_error&) {
             // No thread to be had: the walk hashes on its own.
@@ -199,27 +204,42 @@ bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed, std::strin
 }
 
 bool Walk::File(uint32_t folder, std::string name) {
-    if (m_request.filter.BySize() && m_staged == nullptr) {
-        FileStamp stamp;
-        int error = 0;
-        if (m_reader.Stat(folder, name, stamp, error) && !m_request.filter.SizeKept(stamp.size))
-            return true;
-    }
     if (m_staged != nullptr) {
         m_staged->Add(m_reader, folder, name);
         return true;
     }
-    if (m_pipeline != nullptr) {
-        if (!m_pipeline->Add(folder, std::move(name))) m_ended = true;
-        return !m_ended;
-    }
     HashPipeline::Job job;
     job.folder = folder;
     job.name = std::move(name);
-    const auto stop = [this] { return m_stop.stop_requested(); };
-    if (!HashPipeline::HashFile(m_reader, stop, job)) {
-        m_ended = true;
-        return false;
+    if (m_request.filter.BySize() || m_request.memo != nullptr) {
+        int error = 0;
+        if (m_reader.Stat(folder, job.name, job.stamp, error)) {
+            if (!m_request.filter.SizeKept(job.stamp.size)) return true;
+            // A file remembered as it is now is not read.
+            job.done = job.stamp.regular && m_request.memo != nullptr &&
+                       m_request.memo->Recall(job.stamp, DigestMemo::Kind::Whole,
+                                              m_store.FolderText(folder), job.digest);
+            if (job.done) {
+                job.hashed = true;
+                job.size = job.stamp.size;
+            }
+        }
+    }
+    if (m_pipeline != nullptr) {
+        const bool added = job.done ? m_pipeline->AddDone(std::move(job))
+                                    : m_pipeline->Add(folder, std::move(job.name));
+        if (!added) m_ended = true;
+        return !m_ended;
+    }
+    if (!job.done) {
+        const auto stop = [this] { return m_stop.stop_requested(); };
+        if (!HashPipeline::HashFile(m_reader, stop, job, &m_seen)) {
+            m_ended = true;
+            return false;
+        }
+        if (m_request.memo != nullptr && job.hashed)
+            m_request.memo->Remember(job.stamp, DigestMemo::Kind::Whole, m_store.FolderText(folder),
+                                     job.digest);
     }
     Record(job);
     return !m_ended;

@@ -9,6 +9,7 @@
 #include "CxtFileIO.h"
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
+#include "CxtSeenFiles.h"
 #include "FolderReader.h"
 
 HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop,
@@ -69,6 +70,17 @@ bool HashPipeline::Add(uint32_t folder, std::string name) {
     return m_gathered.size() < m_publishAt || Publish(false);
 }
 
+bool HashPipeline::AddDone(Job job) {
+    if (m_ended) return false;
+    job.done = true;
+    m_gathered.push_back(std::move(job));
+    return m_gathered.size() < m_publishAt || Publish(false);
+}
+
+void HashPipeline::SkipDone() {
+    while (m_taken < m_slots.size() && m_slots[m_taken].state == State::Done) ++m_taken;
+}
+
 void HashPipeline::Finish() {
     Publish(true);
 }
@@ -109,8 +121,17 @@ bool HashPipeline::Publish(bool finish) {
             --m_doneAhead;
         }
         size_t added = 0;
-        for (; handed < m_gathered.size() && m_slots.size() < m_inFlight; ++handed, ++added)
-            m_slots.emplace_back().job = std::move(m_gathered[handed]);
+        for (; handed < m_gathered.size() && m_slots.size() < m_inFlight; ++handed, ++added) {
+            Slot& slot = m_slots.emplace_back();
+            slot.job = std::move(m_gathered[handed]);
+            if (slot.job.done) {
+                slot.state = State::Done;
+                m_bytesAhead += slot.job.size > 0 ? slot.job.size : 0;
+                m_hashed.fetch_add(1);
+                ++m_doneAhead;
+            }
+        }
+        SkipDone();
         if (m_idle > 0 && MayTake()) {
             if (added > 1 && m_idle > 1)
                 m_workReady.notify_all();
@@ -121,6 +142,13 @@ bool HashPipeline::Publish(bool finish) {
             lock.unlock();
             for (Job& job : m_toRecord) {
                 if (m_cancel.stop_requested()) break;
+                if (job.busy) {
+                    // The walk's thread holds no claim: it may wait for the other path.
+                    if (!m_walkReader) m_walkReader = std::make_unique<FolderReader>(m_map);
+                    job.busy = false;
+                    const auto stop = [this] { return m_cancel.stop_requested(); };
+                    if (!HashFile(*m_walkReader, stop, job, m_seen)) break;
+                }
                 m_record(job);
             }
             m_toRecord.clear();
@@ -166,6 +194,7 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         // References into the deque stay valid while the walk adds and removes at its
         // ends; a slot in a worker's hands is never removed.
         Slot& slot = m_slots[m_taken++];
+        SkipDone();
         slot.state = State::Running;
         ++m_running;
         inHand[id] = &slot;
@@ -201,7 +230,8 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         return true;
     };
     const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
-        Fill(reader, stop, inHand[id]->job, result);
+        Job& job = inHand[id]->job;
+        if (Fill(reader, stop, job, result, m_seen)) Remember(job);
         std::lock_guard<std::mutex> lock(m_mutex);
         finished(id);
     };
@@ -219,7 +249,7 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         if (m_beforeHash) m_beforeHash(job.name);
         if (alone) {
             // One file waiting: the plain way, without the lanes' buffers.
-            HashFile(reader, stop, job);
+            if (HashFile(reader, stop, job, m_seen)) Remember(job);
             lock.lock();
             finished(id);
             continue;
@@ -236,14 +266,20 @@ void HashPipeline::WorkOn(FolderReader& reader) {
                 }
                 return next(given, file);
             },
-            done, stop, width);
+            done, stop, width, m_seen);
         lock.lock();
         // Stopped before the lanes took it: the file is done with, unhashed.
         if (first) finished(id);
     }
 }
 
-bool HashPipeline::HashFile(FolderReader& reader, const std::function<bool()>& stop, Job& job) {
+void HashPipeline::Remember(const Job& job) const {
+    if (m_memo != nullptr && job.hashed)
+        m_memo->Remember(job.stamp, DigestMemo::Kind::Whole, m_map.Text(job.folder), job.digest);
+}
+
+bool HashPipeline::HashFile(FolderReader& reader, const std::function<bool()>& stop, Job& job,
+                            CxtSeenFiles* seen) {
     // One block per thread, read into straight from the system: no copy through the file's
     // own read-ahead.
     thread_local std::unique_ptr<unsigned char[]> block(
@@ -252,24 +288,38 @@ bool HashPipeline::HashFile(FolderReader& reader, const std::function<bool()>& s
     CxtFileIO file;
     int error = 0;
     if (reader.Open(job.folder, job.name, file, error))
-        result = CxtMd5Files::HashOpenFile(file, block.get(), CxtFileIO::kReadAheadBlock, stop);
+        result =
+            CxtMd5Files::HashOpenFile(file, block.get(), CxtFileIO::kReadAheadBlock, stop, seen);
     if (result.stopped) return false;
+    if (result.busy) {
+        if (!seen->Await(result.stamp, result.digest, stop)) {
+            if (stop()) return false;
+            return HashFile(reader, stop, job, seen);  // the other read failed: read it here
+        }
+        result.busy = false;
+        result.hashed = true;
+    }
     if (result.changed && !job.changed) {
         // Read once more: a file that was being written to may be whole by now.
         job.changed = true;
-        return HashFile(reader, stop, job);
+        return HashFile(reader, stop, job, seen);
     }
-    return Fill(reader, stop, job, result);
+    return Fill(reader, stop, job, result, seen);
 }
 
 bool HashPipeline::Fill(FolderReader& reader, const std::function<bool()>& stop, Job& job,
-                        const CxtMd5Files::Result& result) {
+                        const CxtMd5Files::Result& result, CxtSeenFiles* seen) {
     if (result.stopped) return false;
+    if (result.busy) {
+        job.busy = true;
+        return true;
+    }
     if (result.changed && !job.changed) {
         job.changed = true;
-        return HashFile(reader, stop, job);
+        return HashFile(reader, stop, job, seen);
     }
     job.hashed = result.hashed;
+    job.stamp = result.stamp;
     // Changed twice: a failed file whose size tells nothing either.
     job.changed = result.changed;
     if (result.hashed) std::memcpy(job.digest, result.digest, sizeof job.digest);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -29,8 +30,10 @@
 #include <vector>
 
 #include "CxtMd5Files.h"
+#include "DigestMemo.h"
 #include "FolderMap.h"
 
+class CxtSeenFiles;
 class FolderReader;
 
 class HashPipeline {
@@ -42,6 +45,12 @@ public:
         bool hashed = false;
         bool changed = false;  // failed because it changed while read, twice
         unsigned char digest[16] = {};
+        // Handed on done: its digest was remembered, it is not read.
+        bool done = false;
+        FileStamp stamp;  // the file as it was opened (or looked at, when done)
+        // Another path to the same file was being read: the walk's thread takes its digest
+        // (or reads it) before recording it.
+        bool busy = false;
     };
     // Records one finished file; runs on the thread that calls Add and Finish, in walk order.
     using Record = std::function<void(Job&)>;
@@ -60,6 +69,11 @@ public:
     HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop, Record record);
     HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop, Record record,
                  Limits limits);
+    // Every file hashed is remembered there (kept by the caller; may be null).
+    void RememberIn(DigestMemo* memo) { m_memo = memo; }
+    // Files already read are not read again through another path, and every file read is
+    // noted there (kept by the caller; may be null).
+    void ReadOnceWith(CxtSeenFiles* seen) { m_seen = seen; }
     // Drops whatever is not recorded yet and ends the workers.
     ~HashPipeline();
     HashPipeline(const HashPipeline&) = delete;
@@ -69,6 +83,8 @@ public:
     // recording the files at the front that are done (and waiting while the limit of files
     // is in flight). False once a stop ended the recording: nothing more will be recorded.
     bool Add(uint32_t folder, std::string name);
+    // Queues a file already done (its digest remembered): recorded in its turn, not read.
+    bool AddDone(Job job);
     // Records every queued file in order, up to a stop.
     void Finish();
     // True when a worker could not get the memory it needed: the recording ended there.
@@ -81,8 +97,11 @@ public:
 
     // One file: its digest and its size, the size from the open file where it opens, from
     // its folder's listing otherwise (-1 when unreadable). A file that changed while read is
-    // read once more; changed again, it fails. False when stop() ended it.
-    static bool HashFile(FolderReader& reader, const std::function<bool()>& stop, Job& job);
+    // read once more; changed again, it fails. False when stop() ended it. With seen, a file
+    // read before through another path is not read again, and one being read through
+    // another is waited for: the caller must hold no claim of seen.
+    static bool HashFile(FolderReader& reader, const std::function<bool()>& stop, Job& job,
+                         CxtSeenFiles* seen = nullptr);
 
 private:
     enum class State { Queued, Running, Done };
@@ -95,9 +114,11 @@ private:
     void WorkOn(FolderReader& reader);
     // Ends and joins the workers.
     void End();
+    // Remembers a hashed job's digest in the memo, when there is one.
+    void Remember(const Job& job) const;
     // A job's outcome from its file's result; false when the result says it was stopped.
     static bool Fill(FolderReader& reader, const std::function<bool()>& stop, Job& job,
-                     const CxtMd5Files::Result& result);
+                     const CxtMd5Files::Result& result, CxtSeenFiles* seen);
     // Hands the files the walk gathered to the workers and records the files at the front
     // that are done, waiting while the limit of files is in flight; with finish, until
     // every file is recorded. False once a cancel ended the recording.
@@ -108,8 +129,12 @@ private:
     // Under the lock, after a file is done: wakes the walk when it waits and may go on.
     void WakeWalk();
     bool MayTake() const;
+    // Under the lock: moves the first untaken place past files already done.
+    void SkipDone();
 
     const FolderMap& m_map;
+    DigestMemo* m_memo = nullptr;
+    CxtSeenFiles* m_seen = nullptr;
     std::stop_token m_cancel;
     Record m_record;
     const Limits m_limits;
@@ -123,6 +148,7 @@ private:
     // to be recorded outside the lock.
     std::vector<Job> m_gathered;
     std::vector<Job> m_toRecord;
+    std::unique_ptr<FolderReader> m_walkReader;  // for busy files, made when first needed
 
     std::mutex m_mutex;
     std::condition_variable m_workReady;  // a file to take, or the end

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DigestMemo.h"
 #include "GlobPattern.h"
 
 struct SearchRoot {
@@ -42,4 +43,7 @@ struct SearchRequest {
     // others unread. Every digest it gives is still that of the whole file.
     bool duplicatesOnly = false;
     SearchFilter filter;
+    // Digests remembered from earlier searches: a file whose stamp is remembered is not
+    // read, and every file read is remembered. None: every file is read.
+    DigestMemo* memo = nullptr;
 };

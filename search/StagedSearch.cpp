@@ -15,12 +15,13 @@
 #include "HashPipeline.h"
 
 StagedSearch::StagedSearch(EntryStore& store, SearchObserver& observer, std::stop_token stop,
-                           unsigned threads, const SearchFilter& filter)
+                           unsigned threads, const SearchFilter& filter, DigestMemo* memo)
     : m_store(store),
       m_observer(observer),
       m_stop(std::move(stop)),
       m_threads(threads),
-      m_filter(filter) {}
+      m_filter(filter),
+      m_memo(memo) {}
 
 void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view name) {
     FileStamp stamp;
@@ -39,6 +40,12 @@ void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view n
     }
     const size_t position = m_store.AddUnread(folder, name, stamp.size);
     m_store.NoteIdentity(position, stamp.device, stamp.inode);
+    if (m_memo == nullptr) return;
+    Remembered known;
+    const std::string_view text = m_store.FolderText(folder);
+    known.whole = m_memo->Recall(stamp, DigestMemo::Kind::Whole, text, known.wholeDigest);
+    known.ends = m_memo->Recall(stamp, DigestMemo::Kind::Ends, text, known.endsDigest);
+    if (known.whole || known.ends) m_remembered.emplace(static_cast<uint32_t>(position), known);
 }
 
 void StagedSearch::Tell(int stage, uint64_t filesDone, uint64_t files, uint64_t bytesDone,
@@ -131,8 +138,16 @@ bool StagedSearch::ReadEnds(std::vector<Candidate>& candidates) {
     for (size_t first = 0; first < candidates.size();) {
         size_t last = first + 1;
         while (last < candidates.size() && candidates[last].size == candidates[first].size) ++last;
-        if (last - first >= 2 && candidates[first].size > kWholeAtOnce)
-            for (size_t i = first; i < last; ++i) wanted.push_back(i);
+        if (last - first >= 2 && candidates[first].size > kWholeAtOnce) {
+            for (size_t i = first; i < last; ++i) {
+                const auto known = m_remembered.find(candidates[i].position);
+                if (known != m_remembered.end() && known->second.ends) {
+                    std::memcpy(candidates[i].ends, known->second.endsDigest, 16);
+                    continue;
+                }
+                wanted.push_back(i);
+            }
+        }
         first = last;
     }
     // In the order of the files on their devices.
@@ -167,6 +182,9 @@ bool StagedSearch::ReadEnds(std::vector<Candidate>& candidates) {
                     md5.Init();
                     md5.Update(block.get(), head + tail);
                     md5.Final(c.ends);
+                    if (m_memo != nullptr && file.StillAsOpened())
+                        m_memo->Remember(file.OpenStamp(), DigestMemo::Kind::Ends,
+                                         m_store.FolderText(m_store.FolderOf(c.position)), c.ends);
                 }
                 const uint64_t finished = done.fetch_add(1) + 1;
                 if (tells) Tell(1, finished, files, finished * 2 * kEndBlock, bytes);
@@ -186,6 +204,9 @@ bool StagedSearch::ReadEnds(std::vector<Candidate>& candidates) {
         }
         work(true);
         for (std::thread& helper : helpers) helper.join();
+        // The others may have taken every file before this thread told any.
+        const uint64_t finished = done.load();
+        if (!m_stop.stop_requested()) Tell(1, finished, files, finished * 2 * kEndBlock, bytes);
     }
     if (outOfMemory) throw std::bad_alloc();
     if (m_stop.stop_requested()) return false;
@@ -227,6 +248,7 @@ bool StagedSearch::ReadWhole(std::vector<Candidate>& candidates) {
     if (threads > 1) {
         try {
             pipeline.emplace(threads, m_store, m_stop, record);
+            pipeline->RememberIn(m_memo);
         } catch (const std::system_error&) {
             // No thread to be had: this one reads them.
         }
@@ -237,6 +259,21 @@ bool StagedSearch::ReadWhole(std::vector<Candidate>& candidates) {
         const Candidate& c = candidates[i];
         order.push_back(i);
         std::string name(m_store.FileName(c.position));
+        const auto known = m_remembered.find(c.position);
+        if (known != m_remembered.end() && known->second.whole) {
+            HashPipeline::Job job;
+            job.folder = m_store.FolderOf(c.position);
+            job.name = std::move(name);
+            job.hashed = true;
+            job.size = c.size;
+            std::memcpy(job.digest, known->second.wholeDigest, 16);
+            if (pipeline) {
+                if (!pipeline->AddDone(std::move(job))) break;
+            } else {
+                record(job);
+            }
+            continue;
+        }
         if (pipeline) {
             if (!pipeline->Add(m_store.FolderOf(c.position), std::move(name))) break;
             continue;
@@ -245,6 +282,9 @@ bool StagedSearch::ReadWhole(std::vector<Candidate>& candidates) {
         job.folder = m_store.FolderOf(c.position);
         job.name = std::move(name);
         if (!HashPipeline::HashFile(reader, stop, job)) break;
+        if (m_memo != nullptr && job.hashed)
+            m_memo->Remember(job.stamp, DigestMemo::Kind::Whole, m_store.FolderText(job.folder),
+                             job.digest);
         record(job);
     }
     if (pipeline) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "EntryStore.h"
@@ -30,7 +31,7 @@ public:
     static constexpr uint32_t kEndBlock = 4096;
 
     StagedSearch(EntryStore& store, SearchObserver& observer, std::stop_token stop,
-                 unsigned threads, const SearchFilter& filter);
+                 unsigned threads, const SearchFilter& filter, DigestMemo* memo = nullptr);
 
     // The walk met a file: records it unread with its size, or failed when it is no regular
     // file or cannot be looked at; a file whose size the filter leaves out is not recorded.
@@ -50,6 +51,13 @@ private:
         uint32_t paths;     // how many paths lead to it
         bool failed = false;
         unsigned char ends[16] = {};  // a digest of its first and last blocks
+    };
+    // What the memo held of a file when the walk met it.
+    struct Remembered {
+        bool whole = false;
+        bool ends = false;
+        unsigned char wholeDigest[16] = {};
+        unsigned char endsDigest[16] = {};
     };
 
     // The files of the sizes two paths share, each once, the other paths to a file noted in
@@ -71,6 +79,9 @@ private:
     std::stop_token m_stop;
     unsigned m_threads;
     const SearchFilter& m_filter;
+    DigestMemo* m_memo;
+    // By position, the files the memo knew.
+    std::unordered_map<uint32_t, Remembered> m_remembered;
     int64_t m_bytes = 0;  // sizes of every file recorded, for the counters
     // (path, first path) for every path to a candidate but its first, ordered by first.
     std::vector<std::pair<uint32_t, uint32_t>> m_followers;

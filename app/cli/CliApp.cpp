@@ -96,6 +96,17 @@ int CliApp::Run(int argc, const char* const* argv, std::FILE* out, std::FILE* er
                        "newest, oldest or shortest-path; a file under --reference always"))
         ->option_text(_("RULE"))
         ->check(CLI::IsMember({"first", "newest", "oldest", "shortest-path"}));
+#ifndef _WIN32
+    scanApp->add_flag("--cache", scan.m_cache,
+                      _("Take the digest of a file unchanged since an earlier scan (same device, "
+                        "inode, size, modification and change times) from the cache, unread; "
+                        "record every file read"));
+    scanApp
+        ->add_option("--cache-file", scan.m_cacheFile,
+                     _("The cache for --cache (implies it; default "
+                       "$XDG_CACHE_HOME/pairvex/digests.sqlite)"))
+        ->option_text(_("PATH"));
+#endif
     scanApp->add_option("FOLDER", scan.m_folders, _("The folders to search, as one search"))
         ->required();
     scanApp->footer(

@@ -11,6 +11,7 @@
 #include "CxtHash.h"
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
+#include "CxtSeenFiles.h"
 #include "DigestLine.h"
 #include "ListReader.h"
 #include "OutputStream.h"
@@ -132,8 +133,11 @@ int HashCommand::HashMd5Files(OutputStream& out, std::FILE* err) const {
     std::vector<std::optional<CxtMd5Files::Result>> results(m_files.size());
     size_t printed = 0;
     int status = 0;
+    // A file named twice, or through a link, is read once.
+    CxtSeenFiles seen;
     CxtMd5Files::Hash(
-        m_files, nullptr, CxtMd5Lanes::Width(), [&](size_t id, const CxtMd5Files::Result& result) {
+        m_files, nullptr, CxtMd5Lanes::Width(),
+        [&](size_t id, const CxtMd5Files::Result& result) {
             results[id] = result;
             for (; printed < results.size() && results[printed]; ++printed) {
                 const std::string& file = m_files[printed];
@@ -148,7 +152,8 @@ int HashCommand::HashMd5Files(OutputStream& out, std::FILE* err) const {
                     m_style);
                 out.WriteLine(DigestLine::Format(digest, file));
             }
-        });
+        },
+        &seen);
     return status;
 }
 

@@ -8,6 +8,10 @@
 #include <tuple>
 
 #include "CancelOnInterrupt.h"
+#ifndef _WIN32
+#include "CacheMemo.h"
+#include "DigestCache.h"
+#endif
 #include "CliError.h"
 #include "CliTexts.h"
 #include "CsvExport.h"
@@ -240,6 +244,26 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     m_fileCount = 0;
     m_byteCount = 0;
 
+#ifndef _WIN32
+    // Opened before any file is looked at: a file changed after the opening is never
+    // recorded with what it held before (DigestCache's settle time).
+    std::unique_ptr<DigestCache> cache;
+    std::optional<CacheMemo> memo;
+    if (m_cache || !m_cacheFile.empty()) {
+        const std::string path = m_cacheFile.empty() ? DigestCache::DefaultPath() : m_cacheFile;
+        std::string warning;
+        if (path.empty()) {
+            CliError::Print(err, _("no place for the cache: HOME is not set (use --cache-file)"));
+        } else {
+            cache = DigestCache::Open(path, warning);
+            if (!warning.empty()) std::fprintf(err, "%s\n", warning.c_str());
+        }
+        if (cache) {
+            memo.emplace(*cache);
+            request.memo = &*memo;
+        }
+    }
+#endif
     std::stop_source stop;
     // Kept until the export is written: a request to stop ends the search, never the writing.
     CancelOnInterrupt interrupt(stop);
@@ -261,6 +285,13 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
         else if (!m_quiet)
             std::fprintf(err, "%s\n", last.c_str());
     }
+#ifndef _WIN32
+    if (cache) {
+        cache->Flush();
+        const std::string warning = cache->TakeWarning();
+        if (!warning.empty()) std::fprintf(err, "%s\n", warning.c_str());
+    }
+#endif
     std::vector<size_t> groups = DuplicateGroups::Rows(m_store);
     if (!m_references.empty()) groups = DuplicateGroups::AcrossReference(m_store, groups);
     const StoreRows rows = m_duplicates ? StoreRows(m_store, groups) : StoreRows(m_store);

@@ -32,6 +32,10 @@ public:
     // symlink) instead of the list; empty: the list. m_keep picks the file kept of a group.
     std::string m_script;
     std::string m_keep = "first";
+    // Digests remembered from earlier scans (Linux): --cache, and --cache-file PATH (which
+    // implies it; empty: the default place).
+    bool m_cache = false;
+    std::string m_cacheFile;
     std::string m_output;  // the export file; empty: the out stream
     bool m_quiet = false;
     bool m_duplicates = false;   // write only the entries of groups of two or more

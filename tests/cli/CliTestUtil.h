@@ -78,6 +78,17 @@ struct Language {
 // English always; French too where it is available.
 std::vector<Language> Languages();
 
+// Bytes a process has read so far, read and pread calls alike ("self": this one), from
+// /proc/PID/io; 0 where the system tells none.
+inline long long BytesRead(const std::string& pid = "self") {
+    std::ifstream io("/proc/" + pid + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
 inline CliResult RunCli(std::vector<std::string> args, bool errIsTerminal = false) {
     TempDir dir;
     CaughtStream out(dir, "out");

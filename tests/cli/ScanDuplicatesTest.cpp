@@ -275,18 +275,6 @@ TEST(ScanDuplicatesTest, PathsToOneFileAreAGroup) {
               "Duplicate groups: 2 - Files: 5 - Duplicates: 3 - Space to free: 0 bytes");
 }
 
-namespace {
-// Bytes this process has read so far (read and pread calls alike).
-uint64_t BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-}  // namespace
-
 // A file whose size no other file has is never read, nor are the middles of files whose
 // ends already tell them apart: a search of two sparse files of 4 GiB reads kilobytes.
 TEST(ScanDuplicatesTest, ReadsOnlyWhatCanBeADuplicate) {
@@ -306,13 +294,13 @@ TEST(ScanDuplicatesTest, ReadsOnlyWhatCanBeADuplicate) {
     sparse("ends-b", big, "b");
     tree.Write("small1", "dup");
     tree.Write("small2", "dup");
-    const uint64_t before = BytesRead();
+    const long long before = BytesRead();
     const CliResult dup = RunCli({"scan", "-q", "-d", tree.Str()});
-    const uint64_t read = BytesRead() - before;
+    const long long read = BytesRead() - before;
     EXPECT_EQ(dup.status, 0);
     EXPECT_NE(dup.out.find("\tsmall2\t3\t"), std::string::npos);
     EXPECT_EQ(dup.out.find("ends-"), std::string::npos);
-    EXPECT_LT(read, uint64_t{1} << 20) << "bytes read";
+    EXPECT_LT(read, 1LL << 20) << "bytes read";
 }
 
 // A sparse file over 4 GiB and its copy: read whole once each, listed with the full size

@@ -35,16 +35,6 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
     return names;
 }
 
-// Bytes the process has read so far, from /proc/PID/io.
-long long BytesRead(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-
 // Stopped by a signal while it searches a large tree, the program writes the rows found so
 // far, whole, tells the totals as interrupted and exits as the shell reports that signal,
 // leaving no temporary file.
@@ -65,9 +55,9 @@ TEST(ScanSignalsTest, StopSignalsDuringTheSearch) {
         const fs::path target = out.Path() / "export.txt";
         ChildProcess child({"scan", "-j", "2", "-o", target.string(), tree.Str()});
         // Once it reads the files, the search is on.
-        for (int i = 0; i < 6000 && BytesRead(child.Pid()) < (8 << 20); ++i)
+        for (int i = 0; i < 6000 && BytesRead(std::to_string(child.Pid())) < (8 << 20); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GE(BytesRead(child.Pid()), 8 << 20) << "the search did not start";
+        ASSERT_GE(BytesRead(std::to_string(child.Pid())), 8 << 20) << "the search did not start";
         child.Signal(signal);
         EXPECT_EQ(child.Wait(), status);
         EXPECT_FALSE(child.EndedBySignal()) << "the signal ended the program before its export";

@@ -1,0 +1,25 @@
+// Digests remembered from earlier searches, by the file's stamp (device, inode, size and
+// times): a file whose stamp is the one remembered has the digest remembered, unread. The
+// command line keeps them in a cache file; a search runs as well without any.
+#pragma once
+
+#include <string_view>
+
+#include "FileStamp.h"
+
+class DigestMemo {
+public:
+    enum class Kind {
+        Whole,  // the MD5 digest of every byte
+        Ends,   // what a duplicates search reads of a file's first and last blocks
+    };
+    virtual ~DigestMemo() = default;
+    // The digest of the file with this stamp met in folder; false when none is remembered
+    // (or the memo cannot trust that folder's stamps). Called from any thread.
+    virtual bool Recall(const FileStamp& stamp, Kind kind, std::string_view folder,
+                        unsigned char digest[16]) = 0;
+    // The digest of the bytes a file with this stamp held from its opening to the end of
+    // its reading. Called from any thread.
+    virtual void Remember(const FileStamp& stamp, Kind kind, std::string_view folder,
+                          const unsigned char digest[16]) = 0;
+};

@@ -210,15 +210,6 @@ void CxtMd5Files::HashStream(const Next& next, const Done& done, const std::func
                     done(id, r);
                     continue;
                 }
-                if (lane.io.OpenSize() >= kAloneSize) {
-                    // Straight through the portable engine: in a lane it would move on only
-                    // as fast as the lanes of small files are refilled (a system call or
-                    // more per file), and one lane alone is slower than the portable engine.
-                    const Result r = HashOpenFile(lane.io, lane.buffer, kLaneBuffer, stop);
-                    Tell(seen, lane.claimed, r);
-                    done(id, r);
-                    continue;
-                }
                 lane.file = 0;
                 lane.id = id;
                 lane.pos = lane.end = 0;

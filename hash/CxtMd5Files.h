@@ -1,7 +1,9 @@
 // The MD5 digests of many files, computed several at once in the lanes of CxtMd5Lanes: each
 // lane takes the next file as soon as its own ends, whole blocks go through the lanes
-// together, and each file's last bytes and padding through the portable engine. A large
-// file goes through the portable engine whole, when it is opened.
+// together, and each file's last bytes and padding through the portable engine. Large files
+// share the lanes with small ones; while too few lanes are busy for the vector to pay (the
+// last large files of a batch), the blocks go through the portable engine one file at a
+// time, so one file alone is hashed as fast as one stream can be.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +35,6 @@ public:
 
     // Bytes a lane reads at once; every lane holds one such buffer.
     static constexpr uint32_t kLaneBuffer = 64 * 1024;
-    // A file this long or longer is hashed on its own, not in a lane (measured: a tree of
-    // small files behind four of 100 MiB, 0.54 s to 0.49 s; /usr/share unchanged).
-    static constexpr int64_t kAloneSize = int64_t{8} << 20;
-
     // Runs as soon as a file is finished, with its index in the paths.
     using Done = std::function<void(size_t, const Result&)>;
 

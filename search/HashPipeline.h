@@ -56,11 +56,14 @@ public:
     using Record = std::function<void(Job&)>;
 
     // How far the workers may run ahead of the oldest file not recorded. A file done ahead
-    // holds only its digest, so the window is wide: while a large file holds the front, the
-    // lanes of the workers stay fed with the files behind it.
+    // holds only its name and digest, so the window is wide: while a large file holds the
+    // front in its lane, the other lanes stay fed with the files behind it (a full scan of
+    // /usr, 2 cores: 4,096 files 5.5 s; 16,384: 4.8 s; 32,768: 4.4 s and 4 MB more; 65,536:
+    // 4.2 s and 13 MB more). The bytes only bound how far the shown count of bytes may lag
+    // behind what was read.
     struct Limits {
-        size_t files = 4096;                 // files queued, in hand or done
-        int64_t bytes = int64_t{256} << 20;  // sizes of the files done
+        size_t files = 32768;               // files queued, in hand or done
+        int64_t bytes = int64_t{16} << 30;  // sizes of the files done
         unsigned batch = 0;  // files a worker takes at once; 0: as many as the MD5 lanes
     };
 

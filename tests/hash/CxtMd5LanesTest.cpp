@@ -105,12 +105,40 @@ std::string EngineDigest(const std::string& path) {
 TEST(CxtMd5Files, DigestsOfEveryLengthMatchTheEngine) {
     TempDir dir;
     // Lengths around the block, the padding and the lane buffer; two files in a row that
-    // both end in the same pass; the long ones outlive the lanes around them.
-    constexpr size_t kAlone = static_cast<size_t>(CxtMd5Files::kAloneSize);
-    const size_t lengths[] = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 4095, 4096, 4097, 65535,
-                              65536, 65537, 65600, 65600, 131172, 300007, 13, 0, 64,
-                              // Hashed alone, as it is opened; the lanes wait meanwhile.
-                              kAlone - 1, kAlone + 65, 7};
+    // both end in the same pass; the long ones outlive the lanes around them, start and end
+    // at different moments, and end the list with few lanes busy.
+    constexpr size_t kRead = CxtMd5Files::kLaneBuffer;
+    const size_t lengths[] = {0,
+                              1,
+                              55,
+                              56,
+                              63,
+                              64,
+                              65,
+                              119,
+                              120,
+                              127,
+                              128,
+                              4095,
+                              4096,
+                              4097,
+                              65535,
+                              65536,
+                              65537,
+                              65600,
+                              65600,
+                              131172,
+                              300007,
+                              13,
+                              0,
+                              64,
+                              40 * kRead,
+                              7,
+                              75 * kRead + 65,
+                              56,
+                              33 * kRead - 1,
+                              7,
+                              (9 << 20) + 3};
     std::vector<std::string> paths;
     std::vector<std::string> expected;
     std::vector<int64_t> sizes;  // -1 where the file does not open
@@ -160,7 +188,7 @@ TEST(CxtMd5Files, StopFailsWhatIsNotFinished) {
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i)
         paths.push_back(dir.Write("f" + std::to_string(i), Bytes(100000, 1)));
-    paths.push_back(dir.Write("large", Bytes(static_cast<size_t>(CxtMd5Files::kAloneSize), 2)));
+    paths.push_back(dir.Write("large", Bytes(size_t{9} << 20, 2)));
     for (unsigned width : Widths()) {
         SCOPED_TRACE(width);
         for (const CxtMd5Files::Result& r : CxtMd5Files::Hash(

@@ -56,7 +56,10 @@ public:
 
     struct Options {
         int busyTimeoutMs = 5000;  // how long to wait for another process's write
-        size_t batch = 1024;       // records written per transaction
+        // Records written per transaction: every commit writes the pages it touched again,
+        // so a first scan of /usr took 1.57 times as long as without the cache at 1,024 and
+        // 1.28 times at 16,384 (65,536: 1.22, with 5 MB more held).
+        size_t batch = 16384;
     };
     struct Counts {
         int64_t records = 0;

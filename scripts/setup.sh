@@ -13,7 +13,7 @@ packages=(build-essential cmake ninja-build git googletest libgtest-dev libgmock
           help2man lintian desktop-file-utils appstream man-db librsvg2-bin imagemagick file unzip
           gettext locales libc-l10n)
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes
+    packages+=(libbenchmark-dev libssl-dev zlib1g-dev librhash-dev rhash hyperfine jdupes rdfind fdupes duff rmlint
                openssl coreutils python3-matplotlib)
 fi
 

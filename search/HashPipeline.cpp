@@ -220,7 +220,12 @@ void HashPipeline::WorkOn(FolderReader& reader) {
             // files go one to a worker (a lane hashes a file slower than a thread alone),
             // not all into the lanes of one.
             const size_t untaken = m_slots.size() - m_taken;
-            if (holding >= most || m_idle > 0 || untaken < m_threads || !MayTake()) return false;
+            if (m_idle > 0 && MayTake()) {
+                // The waiting worker is woken now, not at the walk's next look.
+                m_workReady.notify_one();
+                return false;
+            }
+            if (holding >= most || untaken < m_threads || !MayTake()) return false;
             take(id);
         }
         Job& job = inHand[id]->job;

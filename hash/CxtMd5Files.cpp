@@ -70,14 +70,20 @@ std::vector<CxtMd5Files::Result> CxtMd5Files::Hash(const std::vector<std::string
     std::vector<Result> results(paths.size());
     std::vector<size_t> busy;  // held back until the lanes hold no claim
     size_t next = 0;
+    // Each lane holds its file open: under a tight limit of open files, fewer at once.
+    const size_t spare = CxtFileIO::SpareHandles();
+    const size_t most = spare > 16 ? spare - 8 : 1;
+    size_t open = 0;
     HashStream(
         [&](size_t& id, CxtFileIO& file) {
-            if (next >= paths.size()) return false;
+            if (next >= paths.size() || open >= most) return false;
+            ++open;
             id = next++;
             file.Open(paths[id], CXT_READ | CXT_SHARE_READ);
             return true;
         },
         [&](size_t id, const Result& result) {
+            --open;
             results[id] = result;
             if (result.busy) {
                 busy.push_back(id);

@@ -8,6 +8,7 @@
 // that reaches it, after every byte before it was handed out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ public:
 
     // True when the flags pass the combination check of Open.
     static bool FlagsAllowed(uint32_t flags);
+    // How many more files this process may hold open now (POSIX: the soft limit of
+    // descriptors less those open); SIZE_MAX where the system sets no such limit.
+    static size_t SpareHandles();
 
 protected:
     // A file descriptor on POSIX, a HANDLE on Windows.

@@ -1,13 +1,15 @@
 // POSIX side of CxtFileIO. Only regular files open: anything else fails at once, and the
 // open never blocks (a FIFO without a writer would otherwise hang the caller).
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "CxtFileIO.h"
-
 
 uint32_t CxtFileIO::SystemOpen(intptr_t folder, const std::string& name, uint32_t flags,
                                Handle& handle, FileStamp& stamp) {
@@ -87,4 +89,20 @@ uint32_t CxtFileIO::SystemRead(Handle handle, void* buffer, uint32_t size, uint3
     if (n < 0) return static_cast<uint32_t>(errno);
     got = static_cast<uint32_t>(n);
     return 0;
+}
+
+size_t CxtFileIO::SpareHandles() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    // Where /proc is not mounted, a guess at what a program has open besides its streams.
+    size_t open = 16;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        open = 0;
+        while (const dirent* entry = ::readdir(fds))
+            if (entry->d_name[0] != '.') ++open;
+        ::closedir(fds);
+        open = open > 0 ? open - 1 : 0;  // the listing's own
+    }
+    const size_t most = static_cast<size_t>(limit.rlim_cur);
+    return most > open ? most - open : 0;
 }

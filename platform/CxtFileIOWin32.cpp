@@ -1,6 +1,8 @@
 // Win32 side of CxtFileIO.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "CxtFileIO.h"
 
 namespace {
@@ -103,4 +105,9 @@ uint32_t CxtFileIO::SystemRead(Handle handle, void* buffer, uint32_t size, uint3
     }
     got = n;
     return 0;
+}
+
+size_t CxtFileIO::SpareHandles() {
+    // Handles from CreateFile are bounded by memory alone.
+    return SIZE_MAX;
 }

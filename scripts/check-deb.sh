@@ -92,7 +92,7 @@ done
 digest=$("$root/usr/bin/pairvex-cli" hash --text abc)
 [[ $digest == 900150983cd24fb0d6963f7d28e17f72 ]] || fail "pairvex-cli hash --text abc gave $digest"
 # The installed program finds its French catalogue beside its own folder.
-usage=$(LANG=fr_FR.UTF-8 PAIRVEX_LOCALEDIR= "$root/usr/bin/pairvex-cli" hash 2>&1 || true)
+usage=$(LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 PAIRVEX_LOCALEDIR= "$root/usr/bin/pairvex-cli" hash 2>&1 || true)
 [[ $usage == *"Lancez avec --help"* ]] || fail "pairvex-cli is not French under LANG=fr_FR.UTF-8: $usage"
 # Help and version need no display.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/pairvex" --version

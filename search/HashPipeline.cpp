@@ -24,6 +24,22 @@ constexpr size_t kPublishBatch = 32;
 // which the others are still busy is shown soon, and a cancel with nothing in hand is seen
 // without a notice.
 constexpr auto kWalkNap = std::chrono::milliseconds(5);
+// Handles kept for the rest of the program: its streams, an export, a cache.
+constexpr size_t kOtherHandles = 8;
+
+// Under a tight limit of open files (ulimit -n), fewer workers and fewer lanes, so that no
+// open fails for want of a handle: each folder reader keeps up to kKeptFolders folders
+// open, and each lane one file.
+void FitHandles(size_t& workers, size_t& lanes) {
+    const size_t spare = CxtFileIO::SpareHandles();
+    if (spare == SIZE_MAX) return;
+    const size_t reader = FolderReader::kKeptFolders;
+    const size_t walk = reader + kOtherHandles;
+    const size_t left = spare > walk ? spare - walk : 0;
+    workers = std::clamp<size_t>(left / (reader + 1), 1, workers);
+    const size_t each = left / workers;
+    lanes = std::clamp<size_t>(each > reader ? each - reader : 1, 1, lanes);
+}
 }  // namespace
 
 HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop,
@@ -36,10 +52,11 @@ HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_tok
       m_publishAt(std::min(kPublishBatch, m_inFlight)),
       m_wakeAt(std::max<size_t>(m_inFlight / 4, 1)),
       m_threads(threads) {
+    FitHandles(m_threads, m_lanes);
     m_gathered.reserve(m_publishAt);
     m_workers.reserve(threads);
     try {
-        for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+        for (size_t i = 0; i < m_threads; ++i) m_workers.emplace_back([this] { Work(); });
     } catch (...) {
         // No thread to be had: the workers started end, and the caller hashes without them.
         End();
@@ -184,7 +201,8 @@ void HashPipeline::WorkOn(FolderReader& reader) {
     // The MD5 lanes, as many files at once as there are lanes (or the batch limit), each
     // lane taking the next file as soon as its own ends.
     const unsigned width = CxtMd5Lanes::Width();
-    const unsigned most = m_limits.batch != 0 ? std::min(m_limits.batch, width) : width;
+    const unsigned most = std::min(m_limits.batch != 0 ? std::min(m_limits.batch, width) : width,
+                                   static_cast<unsigned>(m_lanes));
     std::vector<Slot*> inHand(CxtMd5Lanes::kMaxLanes, nullptr);
     unsigned holding = 0;
     // Under the lock: takes the next file into a free place.

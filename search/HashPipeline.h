@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "CxtMd5Files.h"
+#include "CxtMd5Lanes.h"
 #include "DigestMemo.h"
 #include "FolderMap.h"
 
@@ -141,10 +142,11 @@ private:
     std::stop_token m_cancel;
     Record m_record;
     const Limits m_limits;
-    const size_t m_inFlight;   // files queued, in hand or done at most (at least 1)
-    const size_t m_publishAt;  // files the walk gathers before it hands them on
-    const size_t m_wakeAt;     // files done ahead that wake a waiting walk
-    const size_t m_threads;    // workers
+    const size_t m_inFlight;                  // files queued, in hand or done at most (at least 1)
+    const size_t m_publishAt;                 // files the walk gathers before it hands them on
+    const size_t m_wakeAt;                    // files done ahead that wake a waiting walk
+    size_t m_threads;                         // workers
+    size_t m_lanes = CxtMd5Lanes::kMaxLanes;  // files a worker holds open at most
     std::atomic<size_t> m_hashed{0};
 
     // The walk's thread alone: files gathered and not handed on; files taken from the front

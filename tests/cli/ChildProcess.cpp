@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -58,6 +59,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const Streams& 
         if (streams.memoryMiB != 0) {
             const rlimit limit = {streams.memoryMiB << 20, streams.memoryMiB << 20};
             ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (streams.files != 0) {
+            const rlimit limit = {streams.files, streams.files};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        }
+        if (streams.asNobody && ::getuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(126);
         }
         // Signals as a shell leaves them to the programs it starts.
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);

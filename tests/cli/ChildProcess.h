@@ -16,6 +16,8 @@ public:
         int err = -1;                 // for its standard error; -1: a pipe read by Err()
         std::string program;          // the executable; empty: Program()
         unsigned long memoryMiB = 0;  // a bound on its address space; 0: none
+        unsigned long files = 0;      // a bound on its open descriptors (ulimit -n); 0: none
+        bool asNobody = false;        // run as the user nobody, when the tests run as root
     };
 
     // Starts the program built beside the tests with args; env entries "NAME=VALUE" are

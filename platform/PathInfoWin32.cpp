@@ -66,15 +66,18 @@ std::string PathInfo::AbsoluteFolder(const std::string& folder) {
     // The search text made absolute as the listing will see it: '/' turned into '\', cut
     // after its last '\' once "*.*" is appended.
     const std::string search = AddTrailingSeparator(folder) + "*.*";
+    // A text the system cannot make absolute (one past MAX_PATH) stays as given: its listing
+    // then fails on its length. An empty text would be the current folder.
+    const std::string asGiven = AddTrailingSeparator(folder);
     const DWORD needed = GetFullPathNameA(search.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return std::string();
+    if (needed == 0) return asGiven;
     std::vector<char> full(needed + 1);
     const DWORD length =
         GetFullPathNameA(search.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0 || length >= full.size()) return std::string();
+    if (length == 0 || length >= full.size()) return asGiven;
     std::string root(full.data(), length);
     const size_t cut = root.rfind('\\');
-    if (cut == std::string::npos) return std::string();
+    if (cut == std::string::npos) return asGiven;
     root.resize(cut + 1);
     return root;
 }

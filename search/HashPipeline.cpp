@@ -27,10 +27,9 @@ constexpr auto kWalkNap = std::chrono::milliseconds(5);
 // Handles kept for the rest of the program: its streams, an export, a cache.
 constexpr size_t kOtherHandles = 8;
 
-// Under a tight limit of open files (ulimit -n), fewer workers and fewer lanes, so that no
-// open fails for want of a handle: each folder reader keeps up to kKeptFolders folders
-// open, and each lane one file.
-void FitHandles(size_t& workers, size_t& lanes) {
+}  // namespace
+
+void HashPipeline::FitHandles(size_t& workers, size_t& lanes) {
     const size_t spare = CxtFileIO::SpareHandles();
     if (spare == SIZE_MAX) return;
     const size_t reader = FolderReader::kKeptFolders;
@@ -40,7 +39,6 @@ void FitHandles(size_t& workers, size_t& lanes) {
     const size_t each = left / workers;
     lanes = std::clamp<size_t>(each > reader ? each - reader : 1, 1, lanes);
 }
-}  // namespace
 
 HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop,
                            Record record, Limits limits)
@@ -166,6 +164,9 @@ bool HashPipeline::Publish(bool finish) {
                     const auto stop = [this] { return m_cancel.stop_requested(); };
                     if (!HashFile(*m_walkReader, stop, job, m_seen)) break;
                 }
+                // Remembered here, on the walk's thread, which mostly waits: a memo's
+                // writes (a cache's transactions) never hold up the workers.
+                if (!job.done) Remember(job);
                 m_record(job);
             }
             m_toRecord.clear();
@@ -254,7 +255,7 @@ void HashPipeline::WorkOn(FolderReader& reader) {
     };
     const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
         Job& job = inHand[id]->job;
-        if (Fill(reader, stop, job, result, m_seen)) Remember(job);
+        Fill(reader, stop, job, result, m_seen);
         std::lock_guard<std::mutex> lock(m_mutex);
         finished(id);
     };
@@ -272,7 +273,7 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         if (m_beforeHash) m_beforeHash(job.name);
         if (alone) {
             // One file waiting: the plain way, without the lanes' buffers.
-            if (HashFile(reader, stop, job, m_seen)) Remember(job);
+            HashFile(reader, stop, job, m_seen);
             lock.lock();
             finished(id);
             continue;

@@ -73,7 +73,8 @@ public:
     HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop, Record record);
     HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop, Record record,
                  Limits limits);
-    // Every file hashed is remembered there (kept by the caller; may be null).
+    // Every file hashed is remembered there, on the recording thread, as it is recorded
+    // (kept by the caller; may be null).
     void RememberIn(DigestMemo* memo) { m_memo = memo; }
     // Files already read are not read again through another path, and every file read is
     // noted there (kept by the caller; may be null).
@@ -98,6 +99,12 @@ public:
     // Run by a worker with each file's name before hashing it (a seam for tests; set it
     // before the first Add).
     std::function<void(const std::string&)> m_beforeHash;
+
+    // Under a tight limit of open files (ulimit -n), fewer workers and fewer files open in
+    // each, so that no open fails for want of a handle: each worker's folder reader keeps up
+    // to FolderReader::kKeptFolders folders open, each lane one file, and the walk's reader
+    // and the rest of the program keep theirs.
+    static void FitHandles(size_t& workers, size_t& lanes);
 
     // One file: its digest and its size, the size from the open file where it opens, from
     // its folder's listing otherwise (-1 when unreadable). A file that changed while read is

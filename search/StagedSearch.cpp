@@ -98,7 +98,8 @@ std::vector<StagedSearch::Candidate> StagedSearch::SharedSizes() {
     });
     std::vector<Candidate> files;
     for (const Candidate& path : paths) {
-        if (!files.empty() && files.back().size == path.size &&
+        // Without an identity (a system that gave none) a path is a file of its own.
+        if (!files.empty() && path.inode != 0 && files.back().size == path.size &&
             files.back().device == path.device && files.back().inode == path.inode) {
             ++files.back().paths;
             m_followers.emplace_back(path.position, files.back().position);
@@ -196,9 +197,11 @@ bool StagedSearch::ReadEnds(std::vector<Candidate>& candidates) {
     if (files > 0) {
         Tell(1, 0, files, 0, bytes);
         std::vector<std::thread> helpers;
-        const unsigned threads = std::clamp(m_threads, 1u, 64u);
+        size_t threads = std::clamp(m_threads, 1u, 64u);
+        size_t open = 1;  // a file at a time in each thread
+        HashPipeline::FitHandles(threads, open);
         try {
-            for (unsigned i = 1; i < threads && i < files; ++i) helpers.emplace_back(work, false);
+            for (size_t i = 1; i < threads && i < files; ++i) helpers.emplace_back(work, false);
         } catch (const std::system_error&) {
             // Fewer threads: this one does the rest.
         }

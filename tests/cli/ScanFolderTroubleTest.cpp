@@ -47,6 +47,12 @@ ChildRun RunChild(const std::vector<std::string>& args, const ChildProcess::Stre
 
 // `ulimit -n 20`: every row as without the limit, nothing said, exit 0.
 TEST(ScanFolderTroubleTest, AFewHandlesAreEnough) {
+#ifdef PAIRVEX_SANITIZED
+    // The sanitizers' own checks need descriptors too (UBSan's test of a vtable's memory
+    // opens a pipe) and report a fault when there is none left.
+    GTEST_SKIP()
+        << "a sanitized program needs handles of its own: the optimised build's run covers it";
+#endif
     TempDir tree;
     MakeTree(tree);
     const ChildRun unlimited = RunChild({"scan", "-q", tree.Str()}, {});

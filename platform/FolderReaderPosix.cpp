@@ -182,16 +182,23 @@ FolderReader::State::Kept* FolderReader::State::Handle(const FolderMap& map, uin
 }
 
 namespace {
-void ReadItems(int fd, std::vector<FolderReader::Item>& items) {
+// The folder's entries; the system's error when they cannot all be read (0: none), so that a
+// folder is never taken for an empty one.
+int ReadItems(int fd, std::vector<FolderReader::Item>& items) {
+    items.clear();
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return;
+    if (copy < 0) return errno;
     DIR* dir = ::fdopendir(copy);
     if (dir == nullptr) {
+        const int error = errno;
         ::close(copy);
-        return;
+        return error;
     }
     struct stat st {};
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         bool folder = false;
@@ -220,10 +227,13 @@ void ReadItems(int fd, std::vector<FolderReader::Item>& items) {
         item.inode = static_cast<uint64_t>(entry->d_ino);
         items.push_back(std::move(item));
     }
+    const int error = errno;
     ::closedir(dir);
+    if (error != 0) return error;
     std::sort(
         items.begin(), items.end(),
         [](const FolderReader::Item& a, const FolderReader::Item& b) { return a.name < b.name; });
+    return 0;
 }
 }  // namespace
 
@@ -298,7 +308,17 @@ FolderReader::Outcome FolderReader::List(uint32_t folder, const Item* asListed, 
         return Outcome::Skipped;
     }
     listing.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    ReadItems(fd, listing.items);
+    int readError = ReadItems(fd, listing.items);
+    if ((readError == EMFILE || readError == ENFILE) && m_state->count > 0) {
+        m_state->CloseAll();
+        readError = ReadItems(fd, listing.items);
+    }
+    if (readError != 0) {
+        ::close(fd);
+        listing.items.clear();
+        error = readError;
+        return Outcome::Failed;
+    }
     m_state->Keep(folder, fd, st.st_dev);
     return Outcome::Listed;
 }

@@ -18,8 +18,11 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -350,5 +353,75 @@ TEST(FolderReader, DeeperThanAnyPathWithFewHandles) {
     ASSERT_TRUE(other.Open(folder, "bottom", file, error)) << SystemError::Text(error);
     EXPECT_EQ(file.OpenSize(), 4);
     EXPECT_LE(OpenDescriptors() - before, 2 * FolderReader::kKeptFolders + 2);
+}
+#endif
+
+#ifndef _WIN32
+namespace {
+// Leaves exactly one descriptor free while it lives, by lowering the soft limit a little
+// above the highest open descriptor and holding every free one but one.
+class OneDescriptorLeft {
+public:
+    OneDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        if (DIR* fds = ::opendir("/proc/self/fd")) {
+            while (const dirent* entry = ::readdir(fds))
+                if (entry->d_name[0] != '.') highest = std::max(highest, std::atoi(entry->d_name));
+            ::closedir(fds);
+        }
+        rlimit tight = m_saved;
+        tight.rlim_cur = static_cast<rlim_t>(highest + 8);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) m_held.push_back(fd);
+        if (!m_held.empty()) {
+            ::close(m_held.back());
+            m_held.pop_back();
+        }
+    }
+    ~OneDescriptorLeft() {
+        for (const int fd : m_held) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    OneDescriptorLeft(const OneDescriptorLeft&) = delete;
+    OneDescriptorLeft& operator=(const OneDescriptorLeft&) = delete;
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_held;
+};
+}  // namespace
+
+// With one descriptor left, a folder opens but its entries cannot be read at once: the
+// listing gets them once it has given back what it keeps, or fails with the system's reason;
+// it never passes for an empty folder.
+TEST(FolderReader, AFolderWhoseEntriesCannotBeReadIsNoEmptyFolder) {
+    TempDir dir;
+    dir.Write("a", "1");
+    dir.Write("b", "2");
+    const std::string name = std::filesystem::path(dir.Str()).filename().string();
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside its parent" : "by its text");
+        Walked walked(dir.Str() + "/..");
+        Folders folders;
+        const uint32_t alone =
+            folders.Add(PathInfo::AbsoluteFolder(dir.Str()), "", FolderMap::kNone);
+        FolderReader reader(folders);
+        FolderReader::Listing listing;
+        int error = 0;
+        uint32_t child = 0;
+        FolderReader::Outcome outcome;
+        {
+            const OneDescriptorLeft tight;
+            outcome = inside ? walked.Enter(name, error, child, listing)
+                             : reader.List(alone, nullptr, listing, error);
+        }
+        if (outcome == FolderReader::Outcome::Listed) {
+            EXPECT_EQ(listing.items.size(), 2u);
+        } else {
+            EXPECT_EQ(outcome, FolderReader::Outcome::Failed);
+            EXPECT_EQ(error, EMFILE) << SystemError::Text(error);
+        }
+    }
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include "CxtFileIO.h"
 #include "FolderReader.h"
+#include "PathInfo.h"
 #include "SystemError.h"
 
 struct FolderReader::State {};
@@ -15,20 +16,9 @@ FolderReader::~FolderReader() = default;
 void FolderReader::CloseAll() {}
 
 namespace {
+// Access refused: no identity.
 bool IdentityOf(const std::string& folder, FolderIdentity& identity) {
-    // Opened for its attributes alone and shared in every way, so that it disturbs nobody; a
-    // folder takes FILE_FLAG_BACKUP_SEMANTICS. Access refused: no identity.
-    HANDLE handle = CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    if (!known) return false;
-    identity.device = info.dwVolumeSerialNumber;
-    identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
+    return PathInfo::FileIdentity(folder, identity.device, identity.inode);
 }
 }  // namespace
 

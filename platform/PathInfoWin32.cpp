@@ -20,20 +20,16 @@ int64_t PathInfo::FileSize(const std::string& path) {
 }
 
 bool PathInfo::FileIdentity(const std::string& path, uint64_t& device, uint64_t& inode) {
-    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    if (!known) return false;
-    device = info.dwVolumeSerialNumber;
-    inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    FileStamp stamp;
+    if (!Stamp(path, stamp)) return false;
+    device = stamp.device;
+    inode = stamp.inode;
     return true;
 }
 
 bool PathInfo::Stamp(const std::string& path, FileStamp& stamp) {
+    // Opened for its attributes alone and shared in every way, so that it disturbs nobody; a
+    // folder takes FILE_FLAG_BACKUP_SEMANTICS.
     HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -32,10 +32,16 @@ TEST(Resources, StringTableEqualsTheSharedTable) {
 }
 
 TEST(Resources, VersionBlockIsTheBuildsVersion) {
-    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
-    ASSERT_NE(found, nullptr);
-    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
-    std::vector<BYTE> copy(data, data + SizeofResource(nullptr, found));
+    // Read as every caller reads it: VerQueryValueA writes its narrow copies of the texts
+    // past the block, into the room GetFileVersionInfoSizeA counts and the bare resource
+    // lacks.
+    char program[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    DWORD handle = 0;
+    const DWORD bytes = GetFileVersionInfoSizeA(program, &handle);
+    ASSERT_GT(bytes, 0u);
+    std::vector<BYTE> copy(bytes);
+    ASSERT_TRUE(GetFileVersionInfoA(program, 0, bytes, copy.data()));
     VS_FIXEDFILEINFO* info = nullptr;
     UINT size = 0;
     ASSERT_TRUE(VerQueryValueA(copy.data(), "\\", reinterpret_cast<void**>(&info), &size));

@@ -136,10 +136,11 @@ struct FolderReader::State {
     // The open folder for a known folder, opened again from its parent when not kept: it
     // must still be the folder the walk listed. Out of handles, the kept ones go first.
     Kept* Handle(const FolderMap& map, uint32_t folder, int& error);
-    int OpenKnown(const FolderMap& map, uint32_t folder, int& error);
+    int OpenKnown(const FolderMap& map, uint32_t folder, int& error, dev_t& device);
 };
 
-int FolderReader::State::OpenKnown(const FolderMap& map, uint32_t folder, int& error) {
+int FolderReader::State::OpenKnown(const FolderMap& map, uint32_t folder, int& error,
+                                   dev_t& device) {
     const uint32_t parent = map.Parent(folder);
     int fd;
     if (parent == FolderMap::kNone) {
@@ -164,72 +165,70 @@ int FolderReader::State::OpenKnown(const FolderMap& map, uint32_t folder, int& e
         error = SystemError::kReplaced;
         return -1;
     }
+    device = st.st_dev;
     return fd;
 }
 
 FolderReader::State::Kept* FolderReader::State::Handle(const FolderMap& map, uint32_t folder,
                                                        int& error) {
     if (Kept* known = Find(folder)) return known;
-    int fd = OpenKnown(map, folder, error);
+    dev_t device = 0;
+    int fd = OpenKnown(map, folder, error, device);
     if (fd < 0 && (error == EMFILE || error == ENFILE) && count > 0) {
         CloseAll();
-        fd = OpenKnown(map, folder, error);
+        fd = OpenKnown(map, folder, error, device);
     }
     if (fd < 0) return nullptr;
-    struct stat st {};
-    ::fstat(fd, &st);
-    return &Keep(folder, fd, st.st_dev);
+    return &Keep(folder, fd, device);
 }
 
 namespace {
 // The folder's entries; the system's error when they cannot all be read (0: none), so that a
-// folder is never taken for an empty one.
+// folder is never taken for an empty one. Read straight from the open folder, which must not
+// have been read yet: no second descriptor, none of a directory stream's own calls.
 int ReadItems(int fd, std::vector<FolderReader::Item>& items) {
     items.clear();
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return errno;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(copy);
-        return error;
-    }
+    std::vector<char> buffer(32 * 1024);
     struct stat st {};
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) break;
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        bool folder = false;
-        bool link = false;
-        switch (entry->d_type) {
-            case DT_DIR:
-                folder = true;
-                break;
-            case DT_LNK:
-                link = true;
-                break;
-            case DT_UNKNOWN:
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) break;
-                link = S_ISLNK(st.st_mode);
-                folder = S_ISDIR(st.st_mode);
-                break;
-            default:
-                break;
-        }
-        // A link is what it names; a dangling link is a file.
-        if (link) folder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        FolderReader::Item item;
-        item.name = name;
-        item.kind = !folder ? FolderReader::Kind::File
+        const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            bool folder = false;
+            bool link = false;
+            switch (entry->d_type) {
+                case DT_DIR:
+                    folder = true;
+                    break;
+                case DT_LNK:
+                    link = true;
+                    break;
+                case DT_UNKNOWN:
+                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+                    link = S_ISLNK(st.st_mode);
+                    folder = S_ISDIR(st.st_mode);
+                    break;
+                default:
+                    break;
+            }
+            // A link is what it names; a dangling link is a file.
+            if (link) folder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            FolderReader::Item item;
+            item.name = name;
+            item.kind = !folder
+                            ? FolderReader::Kind::File
                             : (link ? FolderReader::Kind::FolderLink : FolderReader::Kind::Folder);
-        item.inode = static_cast<uint64_t>(entry->d_ino);
-        items.push_back(std::move(item));
+            item.inode = static_cast<uint64_t>(entry->d_ino);
+            items.push_back(std::move(item));
+        }
     }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0) return error;
     std::sort(
         items.begin(), items.end(),
         [](const FolderReader::Item& a, const FolderReader::Item& b) { return a.name < b.name; });
@@ -308,11 +307,7 @@ FolderReader::Outcome FolderReader::List(uint32_t folder, const Item* asListed, 
         return Outcome::Skipped;
     }
     listing.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    int readError = ReadItems(fd, listing.items);
-    if ((readError == EMFILE || readError == ENFILE) && m_state->count > 0) {
-        m_state->CloseAll();
-        readError = ReadItems(fd, listing.items);
-    }
+    const int readError = ReadItems(fd, listing.items);
     if (readError != 0) {
         ::close(fd);
         listing.items.clear();

@@ -152,6 +152,21 @@ TEST(FolderReader, NamesComeInByteOrder) {
               (std::vector<std::string>{"A", "B", "_", "a", "a.b", "b", "\xc3\xa9", "\xff"}));
 }
 
+// A folder whose entries take the system many answers to give: every one of them, once.
+TEST(FolderReader, AFolderOfManyLongNamesListsEveryEntry) {
+    TempDir dir;
+    std::vector<std::string> created;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = std::to_string(i);
+        name = std::string(6 - name.size(), '0') + name + std::string(150, 'x');
+        dir.Write(name, "");
+        created.push_back(name);
+    }
+    Listed listed;
+    ASSERT_TRUE(ListText(dir.Str(), listed));
+    EXPECT_EQ(listed.names, created);
+}
+
 TEST(FolderReader, RootIsResolvedOnTheTextAlone) {
     TempDir dir;
     const std::string d = dir.Str();

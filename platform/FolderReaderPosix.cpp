@@ -95,6 +95,7 @@ struct FolderReader::State {
     };
     Kept kept[kKeptFolders];
     unsigned count = 0;
+    unsigned capacity = kKeptFolders;
     uint64_t clock = 0;
 
     Kept* Find(uint32_t folder) {
@@ -109,7 +110,7 @@ struct FolderReader::State {
     // Keeps fd for the folder, closing the one used longest ago when all places are taken.
     Kept& Keep(uint32_t folder, int fd, dev_t device) {
         unsigned at = count;
-        if (count == kKeptFolders) {
+        if (count >= capacity) {
             at = 0;
             for (unsigned i = 1; i < count; ++i)
                 if (kept[i].used < kept[at].used) at = i;
@@ -236,7 +237,12 @@ int ReadItems(int fd, std::vector<FolderReader::Item>& items) {
 }
 }  // namespace
 
-FolderReader::FolderReader(const FolderMap& map) : m_map(map), m_state(std::make_unique<State>()) {}
+FolderReader::FolderReader(const FolderMap& map) : m_map(map), m_state(std::make_unique<State>()) {
+    // Under a tight limit of open files, fewer: the walk's reader and every worker's, each
+    // with a folder being opened and a file, must fit in it together.
+    const size_t spare = CxtFileIO::SpareHandles();
+    m_state->capacity = static_cast<unsigned>(std::clamp<size_t>(spare / 8, 1, kKeptFolders));
+}
 
 FolderReader::~FolderReader() {
     m_state->CloseAll();

@@ -320,10 +320,29 @@ size_t OpenDescriptors() {
     if (fds != nullptr) ::closedir(fds);
     return count;
 }
+
+// Lowers the soft limit of open files while it lives, so that about `spare` are free.
+class SpareLimit {
+public:
+    explicit SpareLimit(size_t spare) {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        if (spare == 0) return;
+        rlimit tight = m_saved;
+        tight.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + spare);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~SpareLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    SpareLimit(const SpareLimit&) = delete;
+    SpareLimit& operator=(const SpareLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+};
 }  // namespace
 
 // Far deeper than a path may be long: every folder is listed and the file at the bottom
-// opens, with no more than a few folders open at once.
+// opens, with no more than a few folders open at once, and fewer under a tight limit (the
+// walk's reader and each worker's must fit in it together).
 TEST(FolderReader, DeeperThanAnyPathWithFewHandles) {
     TempDir dir;
     const int depth = 1500;  // 1500 times "dd/": 4,500 bytes, past PATH_MAX
@@ -341,33 +360,44 @@ TEST(FolderReader, DeeperThanAnyPathWithFewHandles) {
         ::close(file);
         ::close(fd);
     }
-    Walked walked(dir.Str());
-    const size_t before = OpenDescriptors();
-    size_t most = 0;
-    uint32_t folder = walked.root;
-    std::string text = walked.folders.folders[folder].text;
-    for (int i = 0; i < depth; ++i) {
-        text += "dd/";
-        const uint32_t child = walked.folders.Add(text, "dd", folder);
-        FolderReader::Item item;
-        item.name = "dd";
-        item.kind = FolderReader::Kind::Folder;
-        FolderReader::Listing listing;
+    struct Case {
+        const char* name;
+        size_t spare;  // 0: the limit as it is
+        size_t kept;   // folders a reader keeps open at most
+    };
+    for (const Case& c :
+         {Case{"the limit as it is", 0, FolderReader::kKeptFolders}, Case{"16 free", 16, 2}}) {
+        SCOPED_TRACE(c.name);
+        const SpareLimit limit(c.spare);
+        Walked walked(dir.Str());
+        const size_t before = OpenDescriptors();
+        size_t most = 0;
+        uint32_t folder = walked.root;
+        std::string text = walked.folders.folders[folder].text;
+        for (int i = 0; i < depth; ++i) {
+            text += "dd/";
+            const uint32_t child = walked.folders.Add(text, "dd", folder);
+            FolderReader::Item item;
+            item.name = "dd";
+            item.kind = FolderReader::Kind::Folder;
+            FolderReader::Listing listing;
+            int error = 0;
+            ASSERT_EQ(walked.reader.List(child, &item, listing, error),
+                      FolderReader::Outcome::Listed)
+                << "depth " << i << ": " << SystemError::Text(error);
+            walked.folders.folders[child].id = listing.identity;
+            folder = child;
+            most = std::max(most, OpenDescriptors());
+        }
+        EXPECT_LE(most - before, c.kept);
+        // Another reader opens the bottom file from scratch, folder by folder.
+        FolderReader other(walked.folders);
+        CxtFileIO file;
         int error = 0;
-        ASSERT_EQ(walked.reader.List(child, &item, listing, error), FolderReader::Outcome::Listed)
-            << "depth " << i << ": " << SystemError::Text(error);
-        walked.folders.folders[child].id = listing.identity;
-        folder = child;
-        most = std::max(most, OpenDescriptors());
+        ASSERT_TRUE(other.Open(folder, "bottom", file, error)) << SystemError::Text(error);
+        EXPECT_EQ(file.OpenSize(), 4);
+        EXPECT_LE(OpenDescriptors() - before, 2 * c.kept + 1);
     }
-    EXPECT_LE(most - before, FolderReader::kKeptFolders + 1);
-    // Another reader opens the bottom file from scratch, folder by folder.
-    FolderReader other(walked.folders);
-    CxtFileIO file;
-    int error = 0;
-    ASSERT_TRUE(other.Open(folder, "bottom", file, error)) << SystemError::Text(error);
-    EXPECT_EQ(file.OpenSize(), 4);
-    EXPECT_LE(OpenDescriptors() - before, 2 * FolderReader::kKeptFolders + 2);
 }
 #endif
 

@@ -225,7 +225,13 @@ bool StagedSearch::ReadEnds(std::vector<Candidate>& candidates) {
 }
 
 bool StagedSearch::ReadWhole(std::vector<Candidate>& candidates) {
+    // The largest first, so that their lanes, each slower than one stream alone, run beside
+    // the rest instead of after it; the others in the order of the disk.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        const bool largeA = a.size >= kLargeFile;
+        const bool largeB = b.size >= kLargeFile;
+        if (largeA != largeB) return largeA;
+        if (largeA && a.size != b.size) return a.size > b.size;
         return a.device != b.device ? a.device < b.device : a.inode < b.inode;
     });
     uint64_t bytes = 0;

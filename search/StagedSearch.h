@@ -8,7 +8,8 @@
 //   - whole files: the MD5 digest of every byte, as the full list gives it.
 // Group ids are then given in walk order, so the duplicates come out as the full list
 // filtered to groups of two or more. Reads within a stage go in the order of the files on
-// their device (inode numbers), which a disk reads faster than walk order.
+// their device (inode numbers), which a disk reads faster than walk order; the whole files
+// of many megabytes go first, the largest first, so that none is left to finish alone.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     static constexpr int64_t kWholeAtOnce = 64 * 1024;
     // The block read at each end of a larger file.
     static constexpr uint32_t kEndBlock = 4096;
+    // Files at least this long are read whole before the others, the largest first.
+    static constexpr int64_t kLargeFile = 8 * 1024 * 1024;
 
     StagedSearch(EntryStore& store, SearchObserver& observer, std::stop_token stop,
                  unsigned threads, const SearchFilter& filter, DigestMemo* memo = nullptr);

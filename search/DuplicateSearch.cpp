@@ -211,7 +211,9 @@ bool Walk::File(uint32_t folder, std::string name) {
     HashPipeline::Job job;
     job.folder = folder;
     job.name = std::move(name);
-    if (m_request.filter.BySize() || m_request.memo != nullptr) {
+    // A memo is looked up by the workers, unless the size must be known here.
+    const bool recall = m_request.memo != nullptr && m_pipeline != nullptr;
+    if (m_request.filter.BySize() || (m_request.memo != nullptr && !recall)) {
         int error = 0;
         if (m_reader.Stat(folder, job.name, job.stamp, error)) {
             if (!m_request.filter.SizeKept(job.stamp.size)) return true;
@@ -227,7 +229,8 @@ bool Walk::File(uint32_t folder, std::string name) {
     }
     if (m_pipeline != nullptr) {
         const bool added = job.done ? m_pipeline->AddDone(std::move(job))
-                                    : m_pipeline->Add(folder, std::move(job.name));
+                                    : m_pipeline->Add(folder, std::move(job.name),
+                                                      recall && !m_request.filter.BySize());
         if (!added) m_ended = true;
         return !m_ended;
     }

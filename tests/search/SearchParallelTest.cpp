@@ -3,13 +3,16 @@
 // limits on work ahead. Run under TSan in CI.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "DigestMemo.h"
 #include "DuplicateSearch.h"
 #include "FolderReader.h"
 #include "HashPipeline.h"
@@ -232,5 +235,85 @@ TEST(SearchParallel, WorkAheadStaysWithinTheLimits) {
         ASSERT_EQ(names.size(), static_cast<size_t>(kFiles));
         for (int i = 0; i < kFiles; ++i)
             EXPECT_EQ(names[static_cast<size_t>(i)], "f" + std::to_string(100 + i));
+    }
+}
+
+namespace {
+// Digests remembered in memory by stamp; Marked() changes every one it holds, so that a row
+// showing a marked digest was taken from the memo, not read.
+class MemoryMemo : public DigestMemo {
+public:
+    bool Recall(const FileStamp& stamp, Kind kind, std::string_view,
+                unsigned char digest[16]) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [key, value] : m_digests) {
+            if (key.first == kind && key.second == stamp) {
+                std::memcpy(digest, value.data(), 16);
+                return true;
+            }
+        }
+        return false;
+    }
+    void Remember(const FileStamp& stamp, Kind kind, std::string_view,
+                  const unsigned char digest[16]) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::array<unsigned char, 16> value{};
+        std::memcpy(value.data(), digest, 16);
+        m_digests.emplace_back(std::make_pair(kind, stamp), value);
+    }
+    void Mark() {
+        for (auto& entry : m_digests) entry.second[0] ^= 0xFF;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::pair<Kind, FileStamp>, std::array<unsigned char, 16>>> m_digests;
+};
+}  // namespace
+
+// With a memo, on the walk's thread alone or spread over the workers: a file remembered as it
+// is now shows the remembered digest unread, a file changed since is read, and the rows and
+// their order are those of the search without a memo.
+TEST(SearchParallel, RememberedFilesAreTakenUnreadOnAnyThread) {
+    TempDir dir;
+    MakeAwkwardTree(dir);
+    const std::string changed = dir.Write("zz/changed", "before");
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        MemoryMemo memo;
+        SearchHarness first;
+        first.request.threads = threads;
+        first.request.memo = &memo;
+        ASSERT_EQ(first.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        memo.Mark();
+        dir.Write("zz/changed", "after, and longer");
+        SearchHarness second;
+        second.request.threads = threads;
+        second.request.memo = &memo;
+        ASSERT_EQ(second.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        SearchHarness plain;
+        plain.request.threads = threads;
+        ASSERT_EQ(plain.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        ASSERT_EQ(second.rows.size(), plain.rows.size());
+        size_t marked = 0;
+        for (size_t i = 0; i < plain.rows.size(); ++i) {
+            const Row& with = second.rows[i];
+            const Row& without = plain.rows[i];
+            ASSERT_EQ(with.folder + with.fileName, without.folder + without.fileName) << i;
+            EXPECT_EQ(with.size, without.size) << i;
+            if (without.folder + without.fileName == changed || without.hash == "Error") {
+                EXPECT_EQ(with.hash, without.hash) << i;
+            } else if (with.hash != without.hash) {
+                ++marked;
+                // The remembered digest, marked in its first byte.
+                EXPECT_EQ(with.hash.substr(2), without.hash.substr(2)) << i;
+            }
+        }
+        // Every readable file but the changed one came from the memo.
+        size_t readable = 0;
+        for (const Row& row : plain.rows)
+            if (row.hash != "Error" && row.folder + row.fileName != changed) ++readable;
+        EXPECT_EQ(marked, readable);
+        dir.Write("zz/changed", "before");
     }
 }

@@ -49,6 +49,8 @@ public:
                    const unsigned char* digest);
     // A file whose content is not read yet: it has no group until SetResult and AssignGroups.
     size_t AddUnread(uint32_t folder, std::string_view name, int64_t size);
+    // The size of an unread file, once looked at.
+    void SetSize(size_t position, int64_t size) { m_records[position].size = size; }
     // The outcome of reading an unread file (digest nullptr: failed).
     void SetResult(size_t position, int64_t size, const unsigned char* digest);
     // Gives an entry the outcome another one read (another path to the same file).

@@ -24,28 +24,91 @@ StagedSearch::StagedSearch(EntryStore& store, SearchObserver& observer, std::sto
       m_memo(memo) {}
 
 void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view name) {
-    FileStamp stamp;
-    int error = 0;
-    if (!reader.Stat(folder, name, stamp, error)) {
-        // Nothing to open behind it (a dangling link): failed, its size unknown.
-        m_store.AddFile(folder, name, -1, nullptr);
+    if (!m_filter.BySize()) {
+        // Looked at after the walk, on every thread (LookAtAll).
+        m_store.AddUnread(folder, name, 0);
         return;
     }
-    if (!m_filter.SizeKept(stamp.size)) return;
+    Look look;
+    look.found = reader.Stat(folder, name, look.stamp, look.error);
+    if (look.found && !m_filter.SizeKept(look.stamp.size)) return;
+    const size_t position = m_store.AddUnread(folder, name, 0);
+    if (look.found && look.stamp.regular) Recall(position, look);
+    Note(position, look);
+}
+
+void StagedSearch::Recall(size_t position, Look& look) const {
+    if (m_memo == nullptr) return;
+    const std::string_view text = m_store.FolderText(m_store.FolderOf(position));
+    Remembered& known = look.known;
+    known.whole = m_memo->Recall(look.stamp, DigestMemo::Kind::Whole, text, known.wholeDigest);
+    known.ends = m_memo->Recall(look.stamp, DigestMemo::Kind::Ends, text, known.endsDigest);
+}
+
+void StagedSearch::Note(size_t position, const Look& look) {
+    if (!look.found) {
+        // Nothing to open behind it (a dangling link): failed, its size unknown.
+        m_store.SetResult(position, -1, nullptr);
+        return;
+    }
+    const FileStamp& stamp = look.stamp;
     if (stamp.size > 0) m_bytes += stamp.size;
     if (!stamp.regular) {
         // A FIFO, a device, a socket: it never opens for reading.
-        m_store.AddFile(folder, name, stamp.size, nullptr);
+        m_store.SetResult(position, stamp.size, nullptr);
         return;
     }
-    const size_t position = m_store.AddUnread(folder, name, stamp.size);
+    m_store.SetSize(position, stamp.size);
     m_store.NoteIdentity(position, stamp.device, stamp.inode);
-    if (m_memo == nullptr) return;
-    Remembered known;
-    const std::string_view text = m_store.FolderText(folder);
-    known.whole = m_memo->Recall(stamp, DigestMemo::Kind::Whole, text, known.wholeDigest);
-    known.ends = m_memo->Recall(stamp, DigestMemo::Kind::Ends, text, known.endsDigest);
-    if (known.whole || known.ends) m_remembered.emplace(static_cast<uint32_t>(position), known);
+    if (look.known.whole || look.known.ends)
+        m_remembered.emplace(static_cast<uint32_t>(position), look.known);
+}
+
+bool StagedSearch::LookAtAll() {
+    if (m_filter.BySize()) return true;  // the walk looked
+    // A batch at a time, so that the looks held stay few whatever the number of files;
+    // each thread takes runs of neighbours (mostly one folder, whose handle its reader keeps).
+    constexpr size_t kBatch = 16384;
+    constexpr size_t kRun = 64;
+    const size_t count = m_store.Added();
+    std::vector<Look> looks;
+    for (size_t from = 0; from < count; from += kBatch) {
+        if (m_stop.stop_requested()) return false;
+        const size_t n = std::min(kBatch, count - from);
+        looks.assign(n, Look{});
+        std::atomic<size_t> next{0};
+        std::atomic<bool> outOfMemory{false};
+        const auto work = [&] {
+            try {
+                FolderReader reader(m_store);
+                for (size_t run; (run = next.fetch_add(kRun)) < n;) {
+                    for (size_t i = run; i < std::min(n, run + kRun); ++i) {
+                        const size_t position = from + i;
+                        Look& look = looks[i];
+                        look.found =
+                            reader.Stat(m_store.FolderOf(position), m_store.FileName(position),
+                                        look.stamp, look.error);
+                        if (look.found && look.stamp.regular) Recall(position, look);
+                    }
+                }
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                next = n;
+            }
+        };
+        std::vector<std::thread> helpers;
+        const size_t threads = std::clamp(m_threads, 1u, 64u);
+        try {
+            for (size_t i = 1; i < threads && i * kRun < n; ++i) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads: this one does the rest.
+        }
+        work();
+        for (std::thread& helper : helpers) helper.join();
+        if (outOfMemory) throw std::bad_alloc();
+        for (size_t i = 0; i < n; ++i) Note(from + i, looks[i]);
+    }
+    return true;
 }
 
 void StagedSearch::Tell(int stage, uint64_t filesDone, uint64_t files, uint64_t bytesDone,
@@ -312,8 +375,12 @@ void StagedSearch::Spread(const Candidate& candidate) {
 }
 
 bool StagedSearch::Finish() {
-    std::vector<Candidate> candidates = SharedSizes();
-    bool whole = ReadEnds(candidates);
+    bool whole = LookAtAll();
+    std::vector<Candidate> candidates;
+    if (whole) {
+        candidates = SharedSizes();
+        whole = ReadEnds(candidates);
+    }
     if (whole) {
         KeepShared(candidates);
         whole = ReadWhole(candidates);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EntryStore.h"
+#include "FileStamp.h"
 #include "SearchObserver.h"
 #include "SearchRequest.h"
 
@@ -38,6 +39,7 @@ public:
 
     // The walk met a file: records it unread with its size, or failed when it is no regular
     // file or cannot be looked at; a file whose size the filter leaves out is not recorded.
+    // Without a filter by size, the file is looked at later, by every thread at once.
     void Add(FolderReader& reader, uint32_t folder, std::string_view name);
     // After the walk: reads what can be a duplicate and gives the groups. False when stopped
     // on the way (the files read whole by then have their groups).
@@ -63,6 +65,19 @@ private:
         unsigned char endsDigest[16] = {};
     };
 
+    // What looking at a file told: its stamp (links followed), and what the memo holds.
+    struct Look {
+        bool found = false;
+        int error = 0;
+        FileStamp stamp;
+        Remembered known;
+    };
+    // Fills in what the memo holds of a file looked at.
+    void Recall(size_t position, Look& look) const;
+    // Gives an unread file what looking at it told: its size and identity, or its failure.
+    void Note(size_t position, const Look& look);
+    // Looks at every file the walk added without looking; false when stopped.
+    bool LookAtAll();
     // The files of the sizes two paths share, each once, the other paths to a file noted in
     // m_followers.
     std::vector<Candidate> SharedSizes();

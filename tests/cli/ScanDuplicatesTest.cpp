@@ -275,6 +275,24 @@ TEST(ScanDuplicatesTest, PathsToOneFileAreAGroup) {
               "Duplicate groups: 2 - Files: 5 - Duplicates: 3 - Space to free: 0 bytes");
 }
 
+// More files than are looked at in one batch after the walk, with copies across batches
+// and, in the last one, files that fail: the same as the full list filtered, on one thread
+// and on several.
+TEST(ScanDuplicatesTest, MoreFilesThanOneBatchOfLooks) {
+    TempDir tree;
+    for (int i = 0; i < 17000; ++i)
+        tree.Write("d" + std::to_string(i / 500) + "/f" + std::to_string(i),
+                   std::to_string(i % 4001));
+    const FailingFiles failing(tree, {"zz-fifo", "zz-dangling"});
+    const CliResult full = RunCli({"scan", "-q", tree.Str()});
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        const CliResult dup = RunCli({"scan", "-q", "-d", "-j", threads, tree.Str()});
+        EXPECT_EQ(dup.status, 0) << dup.err;
+        EXPECT_EQ(dup.out, FilteredByGroupSize(full.out));
+    }
+}
+
 // A file whose size no other file has is never read, nor are the middles of files whose
 // ends already tell them apart: a search of two sparse files of 4 GiB reads kilobytes.
 TEST(ScanDuplicatesTest, ReadsOnlyWhatCanBeADuplicate) {

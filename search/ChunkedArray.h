@@ -24,7 +24,12 @@ public:
     static constexpr size_t kChunk = size_t{1} << kChunkShift;
     static constexpr size_t kLeafChunks = 512;
     static constexpr size_t kLeaves = 256;
-    static constexpr size_t kCapacity = kChunk * kLeafChunks * kLeaves;
+    // The directory's reach, cut to what size_t can count: on 32-bit builds 2^35 bytes of
+    // names would wrap to 0 and refuse every append.
+    static constexpr size_t kCapacity = uint64_t{kChunk} * kLeafChunks * kLeaves > SIZE_MAX
+                                            ? SIZE_MAX
+                                            : static_cast<size_t>(uint64_t{kChunk} * kLeafChunks *
+                                                                  kLeaves);
 
     explicit ChunkedArray(MemoryBudget& budget) : m_budget(budget) {}
     ~ChunkedArray() { Clear(); }
@@ -47,7 +52,7 @@ public:
         const size_t used = m_size & (kChunk - 1);
         size_t start = m_size;
         if (used != 0 && used + count > kChunk) start = m_size - used + kChunk;
-        if (start + count > kCapacity) throw std::bad_alloc();
+        if (start > kCapacity - count) throw std::bad_alloc();
         T* chunk = ChunkFor(start);
         m_size = start + count;
         return chunk + (start & (kChunk - 1));

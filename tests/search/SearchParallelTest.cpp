@@ -275,6 +275,11 @@ private:
 // is now shows the remembered digest unread, a file changed since is read, and the rows and
 // their order are those of the search without a memo.
 TEST(SearchParallel, RememberedFilesAreTakenUnreadOnAnyThread) {
+#ifdef _WIN32
+    // A Windows listing's look at a file gives no volume and file index, by which digests are
+    // remembered (the cache that remembers them is built for Linux only).
+    GTEST_SKIP() << "no file identity from a Windows listing";
+#endif
     TempDir dir;
     MakeAwkwardTree(dir);
     const std::string changed = dir.Write("zz/changed", "before");

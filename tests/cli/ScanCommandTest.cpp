@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "CliTestUtil.h"
+#include "DuplicateGroups.h"
+#include "ExportTestUtil.h"
 #include "PathInfo.h"
 #include "ResultsExport.h"
 #include "ScanCommand.h"
@@ -109,6 +111,50 @@ TEST(ScanCommandTest, IgnoredHangupStaysIgnored) {
     ::signal(SIGHUP, SIG_DFL);
 }
 #endif
+
+// Memory runs out part-way through the walk: what was found until then is written as a
+// whole export over the old one, stderr says why, and the status is 1. The duplicates job
+// has compared nothing yet then, so it writes no group rather than groups it cannot know.
+TEST(ScanCommandTest, RunningOutOfMemoryWritesWhatWasFoundAndFails) {
+    TempDir tree;
+    // Long names fill the store's texts fast: past a few hundred of them, no room is left.
+    for (int i = 0; i < 3000; ++i)
+        tree.Write("many" + std::to_string(i) + std::string(170, 'n'), std::to_string(i % 7));
+    for (const bool duplicates : {false, true}) {
+        SCOPED_TRACE(duplicates ? "-d" : "full list");
+        TempDir dir;
+        const std::string target = (dir.Path() / "export.txt").string();
+        dir.Write("export.txt", "an older export\r\n");
+        CaughtStream out(dir, "out");
+        CaughtStream err(dir, "err");
+        ScanCommand scan;
+        scan.m_folders = {tree.Str()};
+        scan.m_output = target;
+        scan.m_quiet = true;
+        scan.m_duplicates = duplicates;
+        scan.m_memoryLimit = 1100 * 1024;
+        EXPECT_EQ(scan.Run(out.Stream(), err.Stream(), false), 1);
+
+        const size_t kept = scan.Store().Count();
+        EXPECT_GT(kept, 100u);
+        EXPECT_LT(kept, 3000u);
+        const std::vector<size_t> groups = DuplicateGroups::Rows(scan.Store());
+        std::string expected;
+        WriteExportLines(duplicates ? StoreRows(scan.Store(), groups) : StoreRows(scan.Store()),
+                         [&expected](const std::string& line) {
+                             expected += line + "\r\n";
+                             return true;
+                         });
+        EXPECT_EQ(ReadBytes(target), expected);
+        if (duplicates) {
+            EXPECT_TRUE(groups.empty());
+        } else {
+            EXPECT_FALSE(groups.empty());  // seven contents among hundreds of files
+        }
+        EXPECT_EQ(out.Text(), "");
+        EXPECT_NE(err.Text().find("out of memory"), std::string::npos) << err.Text();
+    }
+}
 
 TEST(ScanCommandTest, TerminalGetsTheTotalsInPlaceOfTheProgressLine) {
     TempDir tree;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `pairvex-cli scan` beside the duplicate finders and a recursive MD5 lister, warm cache,
+# `pairvex-cli scan` (the full list, and -d: duplicates only) beside the duplicate finders and a recursive MD5 lister, warm cache,
 # on two trees: a generated one (20,000 small files and four files of 100 MiB) and
 # /usr/share. Writes one hyperfine JSON per tree and a note on the machine into the
 # results folder, then prints each tool's time as a multiple of ours (above 1: we win).
@@ -26,7 +26,7 @@ trees=${TREES:-generated usr-share}
 
 cli=$(find "$build" -name pairvex-cli -type f -perm -u+x | head -n 1)
 [[ -n $cli ]] || { echo "no pairvex-cli under $build: build it first" >&2; exit 1; }
-for tool in jdupes rdfind fdupes rhash hyperfine; do
+for tool in jdupes rdfind fdupes duff rhash hyperfine; do
     command -v $tool >/dev/null || { echo "$tool missing: bash scripts/setup.sh --bench" >&2; exit 1; }
 done
 mkdir -p "$results"
@@ -61,9 +61,11 @@ scan_tree() {
     hyperfine --warmup 1 --runs "$runs" --style basic --ignore-failure \
         --export-json "$results/$name.json" \
         -n "pairvex-cli scan" "$cli scan -q ${jflag[*]} $dir >/dev/null" \
+        -n "pairvex-cli scan -d" "$cli scan -q -d ${jflag[*]} $dir >/dev/null" \
         -n "jdupes -r" "jdupes -r -q $dir >/dev/null" \
         -n "rdfind" "rdfind -makeresultsfile false $dir >/dev/null" \
         -n "fdupes -r" "fdupes -r -q $dir >/dev/null" \
+        -n "duff -r" "duff -r -q $dir >/dev/null" \
         -n "rhash -r --md5" "rhash -r --md5 $dir >/dev/null" \
         ${jflag:+-n "pairvex-cli scan -j 1" "$cli scan -q -j 1 $dir >/dev/null"}
     python3 - "$results/$name.json" <<'PY'

@@ -8,7 +8,8 @@
 #
 # usage: bench/qt/compare.sh [BUILD_DIR] [TREE_DIR] [RUNS] [RESULTS_DIR]
 #   BUILD_DIR    a -DPAIRVEX_BENCH=ON Release build (default build/bench)
-#   TREE_DIR     where the tree is made, kept between runs (default /tmp/pairvex-qt-bench-tree)
+#   TREE_DIR     where the tree is made, kept between runs (default /tmp/pairvex-qt-bench-tree);
+#                a folder of your own (such as /usr) is searched as it is, never changed
 #   RUNS         timed runs of each (default 5)
 #   RESULTS_DIR  default bench/results/qt-<date>
 set -euo pipefail
@@ -23,13 +24,9 @@ for program in "$dialog" "$cli"; do
     [[ -x $program ]] || { echo "build $program first" >&2; exit 1; }
 done
 
-if [[ ! -f $tree.complete ]]; then
-    rm -rf "$tree"
-    mkdir -p "$tree"
-    # 500 folders of 400 files, 0 to 2 KiB each, about one in five a copy of another.
-    python3 bench/make_tree.py "$tree" 500 400 2048 6
-    touch "$tree.complete"
-fi
+source bench/tree.sh
+# 500 folders of 400 files, 0 to 2 KiB each, about one in five a copy of another.
+bench_tree "$tree" 500 400 2048 6
 mkdir -p "$results"
 exec > >(tee "$results/output.txt") 2>&1
 {

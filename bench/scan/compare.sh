@@ -8,7 +8,8 @@
 #   BUILD_DIR    a Release build holding pairvex-cli (default build/bench)
 #   RESULTS_DIR  default bench/results/scan-<date>
 #   -j N         hashing threads for `scan` (default: every core)
-# Env: TREE (generated tree, default /tmp/pairvex-scan-tree), RUNS (default 5),
+# Env: TREE (generated tree, default /tmp/pairvex-scan-tree; a folder of your own is searched
+#      as it is, never changed), RUNS (default 5),
 #      TREES ("generated usr-share" by default; name one to run only it).
 # Needs the peers: bash scripts/setup.sh --bench
 set -euo pipefail
@@ -31,14 +32,10 @@ for tool in jdupes rdfind fdupes duff rhash hyperfine; do
 done
 mkdir -p "$results"
 
-if [[ ! -f $tree.complete ]]; then
-    rm -rf "$tree"
-    mkdir -p "$tree"
-    # 200 folders of 100 files, 0 to 16 KiB each, about one in five a copy of another;
-    # four files of 100 MiB, the fourth a copy of the first.
-    python3 bench/make_tree.py "$tree" 200 100 16384 4 --big 3 --nested
-    touch "$tree.complete"
-fi
+source bench/tree.sh
+# 200 folders of 100 files, 0 to 16 KiB each, about one in five a copy of another;
+# four files of 100 MiB, the fourth a copy of the first.
+bench_tree "$tree" 200 100 16384 4 --big 3 --nested
 
 {
     echo "date: $(date -u '+%Y-%m-%d %H:%M:%S UTC')"

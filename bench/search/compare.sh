@@ -4,7 +4,8 @@
 #
 # usage: bench/search/compare.sh [BUILD_DIR] [TREE_DIR]
 #   BUILD_DIR  a -DPAIRVEX_BENCH=ON Release build (default build/bench)
-#   TREE_DIR   where the tree is made, kept between runs (default /tmp/pairvex-bench-tree)
+#   TREE_DIR   where the tree is made, kept between runs (default /tmp/pairvex-bench-tree);
+#              a folder of your own is searched as it is, never changed
 # Needs rhash and hyperfine (apt-get install rhash hyperfine).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,14 +14,10 @@ tree=${2:-/tmp/pairvex-bench-tree}
 runner=$build/bench/search/search_runner
 [[ -x $runner ]] || { echo "build $runner first" >&2; exit 1; }
 
-if [[ ! -f $tree.complete ]]; then
-    rm -rf "$tree"
-    mkdir -p "$tree"
-    # 200 folders of 100 files, 0 to 16 KiB each, about one in five a copy of another;
-    # three files of 100 MiB, the third a copy of the first.
-    python3 bench/make_tree.py "$tree" 200 100 16384 4 --big 2 --nested
-    touch "$tree.complete"
-fi
+source bench/tree.sh
+# 200 folders of 100 files, 0 to 16 KiB each, about one in five a copy of another;
+# three files of 100 MiB, the third a copy of the first.
+bench_tree "$tree" 200 100 16384 4 --big 2 --nested
 
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sh --apparent-size "$tree" | cut -f1)"
 "$runner" "$tree"

@@ -259,7 +259,13 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& path, std::str
         step = ReadHeader(db, header);
         if (step != SQLITE_OK) return refuse(Message(db, step));
         if (why = Refusal(header); !why.empty()) return refuse(why);
-        if (header.tables == 0) {
+        if (header.tables != 0) {
+            SqliteStatement any;
+            step = any.Prepare(db, "SELECT EXISTS(SELECT 1 FROM digests)");
+            if (step == SQLITE_OK) step = any.Step();
+            if (step != SQLITE_ROW) return refuse(Message(db, step));
+            cache->m_heldRecords = any.Int(0) != 0;
+        } else {
             const std::string create = std::string(kSchema) +
                                        "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                        ";PRAGMA user_version=" + std::to_string(kVersion) + ";";

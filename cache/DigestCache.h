@@ -119,6 +119,10 @@ public:
     // Writes what is pending (also done by the destructor).
     void Flush();
 
+    // True when the cache held no record as it was opened: nothing can be found in it but
+    // what this object stores, so a caller may skip looking files up.
+    bool WasEmpty() const { return !m_heldRecords; }
+
     // The line that set the cache aside, once (then empty): the caller prints it once.
     std::string TakeWarning();
     bool IsSetAside() const;
@@ -201,6 +205,7 @@ private:
     Options m_options;
     int64_t m_settleNs;
     bool m_setAside = false;
+    bool m_heldRecords = false;  // as opened; set before any other thread sees the object
     std::string m_warning;
 
     SqliteStatement m_readBlock;

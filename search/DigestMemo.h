@@ -18,6 +18,9 @@ public:
     // (or the memo cannot trust that folder's stamps). Called from any thread.
     virtual bool Recall(const FileStamp& stamp, Kind kind, std::string_view folder,
                         unsigned char digest[16]) = 0;
+    // True when nothing at all is remembered (a new cache): the search then looks no file up,
+    // which spares a look at each file before its reading, and only remembers.
+    virtual bool Empty() const { return false; }
     // The digest of the bytes a file with this stamp held from its opening to the end of
     // its reading. Called from any thread.
     virtual void Remember(const FileStamp& stamp, Kind kind, std::string_view folder,

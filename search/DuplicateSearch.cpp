@@ -212,13 +212,14 @@ bool Walk::File(uint32_t folder, std::string name) {
     job.folder = folder;
     job.name = std::move(name);
     // A memo is looked up by the workers, unless the size must be known here.
-    const bool recall = m_request.memo != nullptr && m_pipeline != nullptr;
-    if (m_request.filter.BySize() || (m_request.memo != nullptr && !recall)) {
+    const bool lookUp = m_request.memo != nullptr && !m_request.memo->Empty();
+    const bool recall = lookUp && m_pipeline != nullptr;
+    if (m_request.filter.BySize() || (lookUp && !recall)) {
         int error = 0;
         if (m_reader.Stat(folder, job.name, job.stamp, error)) {
             if (!m_request.filter.SizeKept(job.stamp.size)) return true;
             // A file remembered as it is now is not read.
-            job.done = job.stamp.regular && m_request.memo != nullptr &&
+            job.done = job.stamp.regular && lookUp &&
                        m_request.memo->Recall(job.stamp, DigestMemo::Kind::Whole,
                                               m_store.FolderText(folder), job.digest);
             if (job.done) {

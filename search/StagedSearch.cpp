@@ -38,7 +38,7 @@ void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view n
 }
 
 void StagedSearch::Recall(size_t position, Look& look) const {
-    if (m_memo == nullptr) return;
+    if (m_memo == nullptr || m_memo->Empty()) return;
     const std::string_view text = m_store.FolderText(m_store.FolderOf(position));
     Remembered& known = look.known;
     known.whole = m_memo->Recall(look.stamp, DigestMemo::Kind::Whole, text, known.wholeDigest);

@@ -19,6 +19,8 @@ public:
                 unsigned char digest[16]) override;
     void Remember(const FileStamp& stamp, Kind kind, std::string_view folder,
                   const unsigned char digest[16]) override;
+    // A new or emptied cache: nothing in it to find.
+    bool Empty() const override { return m_cache.WasEmpty(); }
 
 private:
     bool Trusted(uint64_t device, std::string_view folder);

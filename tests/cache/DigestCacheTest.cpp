@@ -61,6 +61,31 @@ TEST_F(DigestCacheTest, AnUnchangedFileIsFoundAfterReopeningWithItsKindAndTag) {
     EXPECT_EQ(cache->TakeWarning(), "");
 }
 
+// Whether a cache held records is told as it was opened: a scan looks nothing up in a new or
+// emptied cache, and looks files up again as soon as one was recorded.
+TEST_F(DigestCacheTest, TellsWhetherItHeldRecordsWhenOpened) {
+    const std::string file = dir.Write("a.txt", "hello");
+    const auto reopen = [&] {
+        auto cache = OpenRecordingAll(cachePath);
+        EXPECT_TRUE(cache);
+        return cache;
+    };
+    auto cache = reopen();
+    EXPECT_TRUE(cache->WasEmpty());  // made now
+    Put(*cache, StampOf(file), 1, Kind::Whole, 0, folder);
+    EXPECT_TRUE(cache->WasEmpty());  // as opened
+    EXPECT_EQ(Find(*cache, StampOf(file)), DigestOf(1));
+    cache.reset();
+    cache = reopen();
+    EXPECT_FALSE(cache->WasEmpty());
+    int64_t removed = 0;
+    ASSERT_TRUE(cache->Clear(removed));
+    cache.reset();
+    cache = reopen();
+    EXPECT_TRUE(cache->WasEmpty());  // made before, emptied since
+    EXPECT_EQ(cache->TakeWarning(), "");
+}
+
 TEST_F(DigestCacheTest, AStampThatDiffersInAnyFieldMisses) {
     const std::string file = dir.Write("a.txt", "hello");
     const FileStamp stored = StampOf(file);

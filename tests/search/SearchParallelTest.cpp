@@ -246,6 +246,7 @@ public:
     bool Recall(const FileStamp& stamp, Kind kind, std::string_view,
                 unsigned char digest[16]) override {
         std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_recalls;
         for (const auto& [key, value] : m_digests) {
             if (key.first == kind && key.second == stamp) {
                 std::memcpy(digest, value.data(), 16);
@@ -264,9 +265,21 @@ public:
     void Mark() {
         for (auto& entry : m_digests) entry.second[0] ^= 0xFF;
     }
+    bool Empty() const override { return empty; }
+    size_t Recalls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_recalls;
+    }
+    size_t Remembered() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_digests.size();
+    }
+
+    bool empty = false;  // says it holds nothing, whatever it holds
 
 private:
     std::mutex m_mutex;
+    size_t m_recalls = 0;
     std::vector<std::pair<std::pair<Kind, FileStamp>, std::array<unsigned char, 16>>> m_digests;
 };
 }  // namespace
@@ -320,5 +333,33 @@ TEST(SearchParallel, RememberedFilesAreTakenUnreadOnAnyThread) {
             if (row.hash != "Error" && row.folder + row.fileName != changed) ++readable;
         EXPECT_EQ(marked, readable);
         dir.Write("zz/changed", "before");
+    }
+}
+
+// A memo that holds nothing is never asked, on any thread: no file is looked at for it before
+// its reading. What is read is still remembered, and the rows are those of the search
+// without a memo.
+TEST(SearchParallel, AnEmptyMemoIsOnlyToldWhatWasRead) {
+    TempDir dir;
+    MakeAwkwardTree(dir);
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        MemoryMemo memo;
+        memo.empty = true;
+        SearchHarness with;
+        with.request.threads = threads;
+        with.request.memo = &memo;
+        ASSERT_EQ(with.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        SearchHarness without;
+        without.request.threads = threads;
+        ASSERT_EQ(without.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        EXPECT_EQ(memo.Recalls(), 0u);
+        EXPECT_GT(memo.Remembered(), 0u);
+        ASSERT_EQ(with.rows.size(), without.rows.size());
+        for (size_t i = 0; i < with.rows.size(); ++i) {
+            EXPECT_EQ(with.rows[i].folder + with.rows[i].fileName,
+                      without.rows[i].folder + without.rows[i].fileName);
+            EXPECT_EQ(with.rows[i].hash, without.rows[i].hash) << i;
+        }
     }
 }

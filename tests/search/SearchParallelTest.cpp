@@ -284,6 +284,17 @@ private:
 };
 }  // namespace
 
+namespace {
+// The rows of a whole search of dir on that many threads, with that memo (or none).
+std::vector<Row> RowsOf(const TempDir& dir, unsigned threads, DigestMemo* memo) {
+    SearchHarness search;
+    search.request.threads = threads;
+    search.request.memo = memo;
+    EXPECT_EQ(search.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+    return search.rows;
+}
+}  // namespace
+
 // With a memo, on the walk's thread alone or spread over the workers: a file remembered as it
 // is now shows the remembered digest unread, a file changed since is read, and the rows and
 // their order are those of the search without a memo.
@@ -299,24 +310,16 @@ TEST(SearchParallel, RememberedFilesAreTakenUnreadOnAnyThread) {
     for (unsigned threads : {1u, 2u, 4u}) {
         SCOPED_TRACE(threads);
         MemoryMemo memo;
-        SearchHarness first;
-        first.request.threads = threads;
-        first.request.memo = &memo;
-        ASSERT_EQ(first.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        RowsOf(dir, threads, &memo);
         memo.Mark();
         dir.Write("zz/changed", "after, and longer");
-        SearchHarness second;
-        second.request.threads = threads;
-        second.request.memo = &memo;
-        ASSERT_EQ(second.Run(dir.Str()), DuplicateSearch::Outcome::Done);
-        SearchHarness plain;
-        plain.request.threads = threads;
-        ASSERT_EQ(plain.Run(dir.Str()), DuplicateSearch::Outcome::Done);
-        ASSERT_EQ(second.rows.size(), plain.rows.size());
+        const std::vector<Row> second = RowsOf(dir, threads, &memo);
+        const std::vector<Row> plain = RowsOf(dir, threads, nullptr);
+        ASSERT_EQ(second.size(), plain.size());
         size_t marked = 0;
-        for (size_t i = 0; i < plain.rows.size(); ++i) {
-            const Row& with = second.rows[i];
-            const Row& without = plain.rows[i];
+        for (size_t i = 0; i < plain.size(); ++i) {
+            const Row& with = second[i];
+            const Row& without = plain[i];
             ASSERT_EQ(with.folder + with.fileName, without.folder + without.fileName) << i;
             EXPECT_EQ(with.size, without.size) << i;
             if (without.folder + without.fileName == changed || without.hash == "Error") {
@@ -329,7 +332,7 @@ TEST(SearchParallel, RememberedFilesAreTakenUnreadOnAnyThread) {
         }
         // Every readable file but the changed one came from the memo.
         size_t readable = 0;
-        for (const Row& row : plain.rows)
+        for (const Row& row : plain)
             if (row.hash != "Error" && row.folder + row.fileName != changed) ++readable;
         EXPECT_EQ(marked, readable);
         dir.Write("zz/changed", "before");
@@ -346,20 +349,14 @@ TEST(SearchParallel, AnEmptyMemoIsOnlyToldWhatWasRead) {
         SCOPED_TRACE(threads);
         MemoryMemo memo;
         memo.empty = true;
-        SearchHarness with;
-        with.request.threads = threads;
-        with.request.memo = &memo;
-        ASSERT_EQ(with.Run(dir.Str()), DuplicateSearch::Outcome::Done);
-        SearchHarness without;
-        without.request.threads = threads;
-        ASSERT_EQ(without.Run(dir.Str()), DuplicateSearch::Outcome::Done);
+        const std::vector<Row> with = RowsOf(dir, threads, &memo);
+        const std::vector<Row> without = RowsOf(dir, threads, nullptr);
         EXPECT_EQ(memo.Recalls(), 0u);
         EXPECT_GT(memo.Remembered(), 0u);
-        ASSERT_EQ(with.rows.size(), without.rows.size());
-        for (size_t i = 0; i < with.rows.size(); ++i) {
-            EXPECT_EQ(with.rows[i].folder + with.rows[i].fileName,
-                      without.rows[i].folder + without.rows[i].fileName);
-            EXPECT_EQ(with.rows[i].hash, without.rows[i].hash) << i;
+        ASSERT_EQ(with.size(), without.size());
+        for (size_t i = 0; i < with.size(); ++i) {
+            EXPECT_EQ(with[i].folder + with[i].fileName, without[i].folder + without[i].fileName);
+            EXPECT_EQ(with[i].hash, without[i].hash) << i;
         }
     }
 }

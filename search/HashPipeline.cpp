@@ -53,6 +53,7 @@ HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_tok
     FitHandles(m_threads, m_lanes);
     m_gathered.reserve(m_publishAt);
     m_workers.reserve(threads);
+    m_unstarted = m_threads;
     try {
         for (size_t i = 0; i < m_threads; ++i) m_workers.emplace_back([this] { Work(); });
     } catch (...) {
@@ -241,8 +242,9 @@ void HashPipeline::WorkOn(FolderReader& reader) {
                 // large files go one to a worker (a lane hashes a file slower than a thread
                 // alone), not all into the lanes of one.
                 const size_t untaken = m_slots.size() - m_taken;
-                if (m_idle > 0 && MayTake()) {
-                    // The waiting worker is woken now, not at the walk's next look.
+                if (m_idle + m_unstarted > 0 && MayTake()) {
+                    // The waiting worker is woken now, not at the walk's next look; one not
+                    // started yet takes the file at its first look.
                     m_workReady.notify_one();
                     return false;
                 }
@@ -268,6 +270,7 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         finished(id);
     };
     std::unique_lock<std::mutex> lock(m_mutex);
+    --m_unstarted;
     for (;;) {
         ++m_idle;
         m_workReady.wait(lock, [&] { return m_stop || MayTake(); });

@@ -178,6 +178,8 @@ private:
     size_t m_doneAhead = 0;               // slots done and not recorded
     int64_t m_bytesAhead = 0;             // sizes of done files not yet recorded
     unsigned m_idle = 0;                  // workers waiting for a file
+    // Workers not yet at their first wait: each is owed a file as much as a waiting one is.
+    size_t m_unstarted = 0;
     bool m_walkWaiting = false;
     bool m_stop = false;
     bool m_ended = false;  // a cancel ended the recording

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -167,6 +168,21 @@ TEST(SearchParallel, StopWhileALargeFileIsInHand) {
     EXPECT_TRUE(search.Counted(1));
 }
 
+namespace {
+// The folder of dir entered in store as a walk would have listed it; its id.
+uint32_t ListedFolder(EntryStore& store, const TempDir& dir) {
+    const std::string text = dir.Str() + kSep;
+    const uint32_t folder =
+        store.AddFolder(text, EntryStore::kNoFolder, store.AddRoot(text, false), {});
+    FolderReader reader(store);
+    FolderReader::Listing listing;
+    int error = 0;
+    EXPECT_EQ(reader.List(folder, nullptr, listing, error), FolderReader::Outcome::Listed);
+    store.SetFolderId(folder, listing.identity);
+    return folder;
+}
+}  // namespace
+
 // While the oldest file is in a worker's hands, the others run ahead only as far as the
 // limits let them; then every file is recorded in order.
 TEST(SearchParallel, WorkAheadStaysWithinTheLimits) {
@@ -189,16 +205,8 @@ TEST(SearchParallel, WorkAheadStaysWithinTheLimits) {
         // each before the fifth was done.
         {{1000, 5 * kSize, 4}, 5 + (kThreads - 1) * 4},
     };
-    // The folder the files are in, as a walk would have listed it.
     EntryStore store;
-    const std::string text = dir.Str() + kSep;
-    const uint32_t folder =
-        store.AddFolder(text, EntryStore::kNoFolder, store.AddRoot(text, false), {});
-    FolderReader reader(store);
-    FolderReader::Listing listing;
-    int error = 0;
-    ASSERT_EQ(reader.List(folder, nullptr, listing, error), FolderReader::Outcome::Listed);
-    store.SetFolderId(folder, listing.identity);
+    const uint32_t folder = ListedFolder(store, dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.most);
         std::stop_source stop;
@@ -358,5 +366,35 @@ TEST(SearchParallel, AnEmptyMemoIsOnlyToldWhatWasRead) {
             EXPECT_EQ(with[i].folder + with[i].fileName, without[i].folder + without[i].fileName);
             EXPECT_EQ(with[i].hash, without[i].hash) << i;
         }
+    }
+}
+
+// The first files go one to each worker, even to a worker that has not reached its first
+// wait as they come: the lanes of the first one up do not take them all, or large files
+// would be hashed one after another on one core while the other had nothing.
+TEST(SearchParallel, EachWorkerTakesAFileBeforeAnyTakesASecond) {
+    TempDir dir;
+    // Large enough that the first worker cannot finish "a" before the other is scheduled,
+    // however busy the machine; "c" keeps the first two from being the last.
+    for (const char* name : {"a", "b"}) dir.Write(name, std::string(size_t{32} << 20, name[0]));
+    dir.Write("c", "c");
+    EntryStore store;
+    const uint32_t folder = ListedFolder(store, dir);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::mutex mutex;
+        std::map<std::string, std::thread::id> hashedOn;
+        {
+            std::stop_source stop;
+            HashPipeline pipeline(2, store, stop.get_token(), [](HashPipeline::Job&) {});
+            pipeline.m_beforeHash = [&](const std::string& name) {
+                std::lock_guard<std::mutex> lock(mutex);
+                hashedOn[name] = std::this_thread::get_id();
+            };
+            for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(pipeline.Add(folder, name));
+            pipeline.Finish();
+        }
+        ASSERT_EQ(hashedOn.size(), 3u);
+        EXPECT_NE(hashedOn.at("a"), hashedOn.at("b"));
     }
 }

@@ -26,10 +26,8 @@ public:
     static constexpr size_t kLeaves = 256;
     // The directory's reach, cut to what size_t can count: on 32-bit builds 2^35 bytes of
     // names would wrap to 0 and refuse every append.
-    static constexpr size_t kCapacity = uint64_t{kChunk} * kLeafChunks * kLeaves > SIZE_MAX
-                                            ? SIZE_MAX
-                                            : static_cast<size_t>(uint64_t{kChunk} * kLeafChunks *
-                                                                  kLeaves);
+    static constexpr uint64_t kReach = uint64_t{kChunk} * kLeafChunks * kLeaves;
+    static constexpr size_t kCapacity = kReach > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(kReach);
 
     explicit ChunkedArray(MemoryBudget& budget) : m_budget(budget) {}
     ~ChunkedArray() { Clear(); }

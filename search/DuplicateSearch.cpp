@@ -38,7 +38,8 @@ public:
           m_store(store),
           m_observer(observer),
           m_stop(std::move(stop)),
-          m_reader(store) {}
+          m_reader(store),
+          m_lookUp(request.memo != nullptr && !request.memo->Empty()) {}
 
     DuplicateSearch::Outcome Run();
 
@@ -66,6 +67,8 @@ private:
     SearchObserver& m_observer;
     std::stop_token m_stop;
     FolderReader m_reader;
+    // A memo worth asking: one that remembers anything (a new cache is only told).
+    const bool m_lookUp;
     HashPipeline* m_pipeline = nullptr;
     // Files read so far: a link or hard link to one of them is not read again.
     CxtSeenFiles m_seen;
@@ -212,14 +215,13 @@ bool Walk::File(uint32_t folder, std::string name) {
     job.folder = folder;
     job.name = std::move(name);
     // A memo is looked up by the workers, unless the size must be known here.
-    const bool lookUp = m_request.memo != nullptr && !m_request.memo->Empty();
-    const bool recall = lookUp && m_pipeline != nullptr;
-    if (m_request.filter.BySize() || (lookUp && !recall)) {
+    const bool recall = m_lookUp && m_pipeline != nullptr;
+    if (m_request.filter.BySize() || (m_lookUp && !recall)) {
         int error = 0;
         if (m_reader.Stat(folder, job.name, job.stamp, error)) {
             if (!m_request.filter.SizeKept(job.stamp.size)) return true;
             // A file remembered as it is now is not read.
-            job.done = job.stamp.regular && lookUp &&
+            job.done = job.stamp.regular && m_lookUp &&
                        m_request.memo->Recall(job.stamp, DigestMemo::Kind::Whole,
                                               m_store.FolderText(folder), job.digest);
             if (job.done) {

@@ -21,7 +21,8 @@ StagedSearch::StagedSearch(EntryStore& store, SearchObserver& observer, std::sto
       m_stop(std::move(stop)),
       m_threads(threads),
       m_filter(filter),
-      m_memo(memo) {}
+      m_memo(memo),
+      m_lookUp(memo != nullptr && !memo->Empty()) {}
 
 void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view name) {
     if (!m_filter.BySize()) {
@@ -38,7 +39,7 @@ void StagedSearch::Add(FolderReader& reader, uint32_t folder, std::string_view n
 }
 
 void StagedSearch::Recall(size_t position, Look& look) const {
-    if (m_memo == nullptr || m_memo->Empty()) return;
+    if (!m_lookUp) return;
     const std::string_view text = m_store.FolderText(m_store.FolderOf(position));
     Remembered& known = look.known;
     known.whole = m_memo->Recall(look.stamp, DigestMemo::Kind::Whole, text, known.wholeDigest);

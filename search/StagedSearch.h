@@ -98,6 +98,7 @@ private:
     unsigned m_threads;
     const SearchFilter& m_filter;
     DigestMemo* m_memo;
+    const bool m_lookUp;  // a memo worth asking: one that remembers anything
     // By position, the files the memo knew.
     std::unordered_map<uint32_t, Remembered> m_remembered;
     int64_t m_bytes = 0;  // sizes of every file recorded, for the counters

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CxtFileIO.h"
 #include "CxtSeenFiles.h"
+#include "FolderLookahead.h"
 #include "FolderReader.h"
 #include "HashPipeline.h"
 #include "PathInfo.h"
@@ -29,7 +32,8 @@ bool Known(const FolderIdentity& id) {
 }
 
 // The walk: folders depth-first, each listing whole before its entries are taken in order;
-// files go to the hashing pipeline, or are hashed on this thread when there is none.
+// files go to the hashing pipeline, or are hashed on this thread when there is none. Folders
+// are listed ahead of it on threads of their own (FolderLookahead) when there are several.
 class Walk {
 public:
     Walk(const SearchRequest& request, EntryStore& store, SearchObserver& observer,
@@ -44,23 +48,24 @@ public:
     DuplicateSearch::Outcome Run();
 
 private:
+    using Task = FolderLookahead::TaskRef;
     struct Frame {
+        Task task;  // kept while below it is walked: the lookahead knows its ancestors by it
         uint32_t folder;
-        std::string relative;  // the folder's path below the folder given, ending in '/'
         FolderIdentity identity;
-        std::vector<FolderReader::Item> items;
+        FolderLookahead::Listing listing;
         size_t next = 0;
     };
 
     void WalkRoots(const std::vector<std::string>& texts);
     void WalkRoot(uint32_t root, const std::string& text);
-    // Lists a folder into a new frame; false when it contributes nothing.
-    bool Enter(uint32_t folder, const FolderReader::Item* asListed, std::string relative);
-    // The filter leaves the item of the frame out.
-    bool LeftOut(const Frame& frame, const FolderReader::Item& item) const;
+    // Takes a folder's listing into a new frame, unless it contributes nothing.
+    void Enter(const Task& task);
     // False once nothing more will be recorded.
-    bool File(uint32_t folder, std::string name);
+    bool File(uint32_t folder, std::string name, const FolderLookahead::Look* look);
     void Record(HashPipeline::Job& job);
+    // Listing threads besides this one: none when the system is short of handles.
+    static unsigned Listers(unsigned threads);
 
     const SearchRequest& m_request;
     EntryStore& m_store;
@@ -69,6 +74,7 @@ private:
     FolderReader m_reader;
     // A memo worth asking: one that remembers anything (a new cache is only told).
     const bool m_lookUp;
+    FolderLookahead* m_lookahead = nullptr;
     HashPipeline* m_pipeline = nullptr;
     // Files read so far: a link or hard link to one of them is not read again.
     CxtSeenFiles m_seen;
@@ -81,6 +87,14 @@ private:
     int64_t m_bytes = 0;
 };
 
+unsigned Walk::Listers(unsigned threads) {
+    // Each lister keeps a few folders open besides the hashing workers' files.
+    constexpr size_t kHandlesWanted = 128;
+    if (threads < 2 || CxtFileIO::SpareHandles() < kHandlesWanted) return 0;
+    // The walk's own thread lists too, while it waits for a folder being listed.
+    return threads - 1;
+}
+
 DuplicateSearch::Outcome Walk::Run() {
     m_store.Clear();
     std::vector<std::string> texts;
@@ -91,11 +105,17 @@ DuplicateSearch::Outcome Walk::Run() {
     unsigned threads =
         m_request.threads != 0 ? m_request.threads : std::thread::hardware_concurrency();
     threads = std::clamp(threads, 1u, 64u);
+    FolderLookahead::Options ahead;
+    ahead.threads = Listers(threads);
     if (m_request.duplicatesOnly) {
+        // Sizes and memo are looked at by the staged search itself.
+        FolderLookahead lookahead(m_store, m_request, ahead);
+        m_lookahead = &lookahead;
         StagedSearch staged(m_store, m_observer, m_stop, threads, m_request.filter, m_request.memo);
         m_staged = &staged;
         WalkRoots(texts);
         m_staged = nullptr;
+        m_lookahead = nullptr;
         m_reader.CloseAll();
         const bool finished = !m_stop.stop_requested() && staged.Finish();
         return finished ? DuplicateSearch::Outcome::Done : DuplicateSearch::Outcome::Stopped;
@@ -112,7 +132,15 @@ DuplicateSearch::Outcome Walk::Run() {
             // No thread to be had: the walk hashes on its own.
         }
     }
-    WalkRoots(texts);
+    // Each file is looked at as it is listed when its size or its remembered digest decides.
+    ahead.look = m_request.filter.BySize() || m_lookUp;
+    ahead.recall = m_lookUp ? m_request.memo : nullptr;
+    {
+        FolderLookahead lookahead(m_store, m_request, ahead);
+        m_lookahead = &lookahead;
+        WalkRoots(texts);
+        m_lookahead = nullptr;
+    }
     if (m_pipeline != nullptr) {
         m_pipeline->Finish();
         const bool outOfMemory = m_pipeline->OutOfMemory();
@@ -145,68 +173,52 @@ void Walk::WalkRoots(const std::vector<std::string>& texts) {
 
 void Walk::WalkRoot(uint32_t root, const std::string& text) {
     const uint32_t folder = m_store.AddFolder(text, EntryStore::kNoFolder, root, {});
-    if (!Enter(folder, nullptr, std::string())) return;
+    Enter(m_lookahead->Root(folder, root));
     while (!m_frames.empty() && !m_ended) {
         if (m_stop.stop_requested()) break;
         Frame& frame = m_frames.back();
-        if (frame.next == frame.items.size()) {
+        FolderLookahead::Listing& listing = frame.listing;
+        if (frame.next == listing.items.size()) {
             m_frames.pop_back();
             continue;
         }
-        FolderReader::Item& item = frame.items[frame.next++];
-        const uint32_t holder = frame.folder;
-        if (LeftOut(frame, item)) continue;
-        if (item.kind == FolderReader::Kind::File) {
-            if (!File(holder, std::move(item.name))) break;
+        const size_t at = frame.next++;
+        FolderReader::Item& item = listing.items[at];
+        if (item.kind != FolderReader::Kind::File) {
+            // Entered when the listing says so (the filter and loops decided there).
+            if (Task child = std::move(listing.folders[at])) Enter(child);
             continue;
         }
-        if (item.kind == FolderReader::Kind::FolderLink && !m_request.followLinks) continue;
-        std::string childText(m_store.FolderText(holder));
-        childText += item.name;
-        childText += PathInfo::kSeparator;
-        std::string relative;
-        if (!m_request.filter.excludes.empty()) relative = frame.relative + item.name + '/';
-        const FolderReader::Item listed = std::move(item);
-        const uint32_t child = m_store.AddFolder(childText, holder, root, {});
-        Enter(child, &listed, std::move(relative));
+        const FolderLookahead::Look* look = listing.looks.empty() ? nullptr : &listing.looks[at];
+        if (!File(frame.folder, std::move(item.name), look)) break;
     }
     m_frames.clear();
+    m_lookahead->Clear();
 }
 
-bool Walk::LeftOut(const Frame& frame, const FolderReader::Item& item) const {
-    const SearchFilter& filter = m_request.filter;
-    if (filter.skipHidden && !item.name.empty() && item.name[0] == '.') return true;
-    if (filter.excludes.empty()) return false;
-    const bool folder = item.kind != FolderReader::Kind::File;
-    const std::string path = frame.relative + item.name;
-    for (const GlobPattern& pattern : filter.excludes)
-        if (pattern.Matches(path, folder)) return true;
-    return false;
-}
-
-bool Walk::Enter(uint32_t folder, const FolderReader::Item* asListed, std::string relative) {
-    FolderReader::Listing listing;
-    int error = 0;
-    const FolderReader::Outcome outcome = m_reader.List(folder, asListed, listing, error);
-    if (outcome == FolderReader::Outcome::Skipped) return false;
-    if (outcome == FolderReader::Outcome::Failed) {
-        m_observer.FolderSkipped(m_store.FolderText(folder), error);
-        return false;
+void Walk::Enter(const Task& task) {
+    FolderLookahead::Listing listing = m_lookahead->Take(task, m_reader);
+    if (listing.outcome == FolderReader::Outcome::Skipped) return;
+    if (listing.outcome == FolderReader::Outcome::Failed) {
+        m_observer.FolderSkipped(m_store.FolderText(task->folder), listing.error);
+        return;
     }
     const FolderIdentity& id = listing.identity;
     if (Known(id)) {
         // A folder already standing on the current path is not entered again, so a loop
         // through a link ends where it closes.
+        bool again = false;
         for (const Frame& frame : m_frames)
-            if (frame.identity == id) return false;
-        if (m_severalRoots && !m_walked.insert(id).second) return false;
+            if (frame.identity == id) again = true;
+        if (again || (m_severalRoots && !m_walked.insert(id).second)) {
+            m_lookahead->Drop(listing.folders);
+            return;
+        }
     }
-    m_store.SetFolderId(folder, id);
-    m_frames.push_back(Frame{folder, std::move(relative), id, std::move(listing.items), 0});
-    return true;
+    m_frames.push_back(Frame{task, task->folder, id, std::move(listing), 0});
 }
 
-bool Walk::File(uint32_t folder, std::string name) {
+bool Walk::File(uint32_t folder, std::string name, const FolderLookahead::Look* look) {
     if (m_staged != nullptr) {
         m_staged->Add(m_reader, folder, name);
         return true;
@@ -214,26 +226,20 @@ bool Walk::File(uint32_t folder, std::string name) {
     HashPipeline::Job job;
     job.folder = folder;
     job.name = std::move(name);
-    // A memo is looked up by the workers, unless the size must be known here.
-    const bool recall = m_lookUp && m_pipeline != nullptr;
-    if (m_request.filter.BySize() || (m_lookUp && !recall)) {
-        int error = 0;
-        if (m_reader.Stat(folder, job.name, job.stamp, error)) {
-            if (!m_request.filter.SizeKept(job.stamp.size)) return true;
-            // A file remembered as it is now is not read.
-            job.done = job.stamp.regular && m_lookUp &&
-                       m_request.memo->Recall(job.stamp, DigestMemo::Kind::Whole,
-                                              m_store.FolderText(folder), job.digest);
-            if (job.done) {
-                job.hashed = true;
-                job.size = job.stamp.size;
-            }
+    if (look != nullptr && look->found) {
+        if (!m_request.filter.SizeKept(look->stamp.size)) return true;
+        // A file remembered as it is now is not read.
+        if (look->recalled) {
+            job.done = true;
+            job.hashed = true;
+            job.stamp = look->stamp;
+            job.size = look->stamp.size;
+            std::memcpy(job.digest, look->digest, sizeof job.digest);
         }
     }
     if (m_pipeline != nullptr) {
         const bool added = job.done ? m_pipeline->AddDone(std::move(job))
-                                    : m_pipeline->Add(folder, std::move(job.name),
-                                                      recall && !m_request.filter.BySize());
+                                    : m_pipeline->Add(folder, std::move(job.name));
         if (!added) m_ended = true;
         return !m_ended;
     }

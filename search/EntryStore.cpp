@@ -22,6 +22,7 @@ uint32_t EntryStore::AddRoot(std::string_view text, bool reference) {
 }
 
 uint32_t EntryStore::AddFolder(std::string_view text, uint32_t parent, uint32_t root, FolderId id) {
+    const std::lock_guard<std::mutex> lock(m_textLock);
     if (m_folders.Size() >= kNoFolder) throw std::bad_alloc();
     FolderRecord record{};
     record.text = m_texts.Add(text);
@@ -43,7 +44,10 @@ EntryStore::Record& EntryStore::NewRecord(uint32_t folder, std::string_view name
     // Group ids are 32-bit positions.
     if (m_records.Size() >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
     Record record{};
-    record.name = m_texts.Add(name);
+    {
+        const std::lock_guard<std::mutex> lock(m_textLock);
+        record.name = m_texts.Add(name);
+    }
     record.size = size;
     record.folder = folder;
     return m_records.Append(record);

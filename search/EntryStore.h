@@ -2,9 +2,11 @@
 // for all its files, names one after another behind their lengths. About 40 bytes a file
 // besides its name, where three strings per file took over 250.
 //
-// One thread (the search's) writes; entries below Count() are final and may be read from any
-// thread while it goes on: records and texts live in chunks that never move, and Publish()
-// makes the entries added so far visible with release order. Every block comes from the
+// One thread (the search's) adds files; entries below Count() are final and may be read from
+// any thread while it goes on: records and texts live in chunks that never move, and Publish()
+// makes the entries added so far visible with release order. Folders may be added from any
+// thread (the walk lists folders ahead of itself on several): a folder's number is given to
+// other threads through a lock or a publication, never read before. Every block comes from the
 // store's MemoryBudget: when none can be had, the call that wanted it throws std::bad_alloc
 // and everything published stays as it was.
 #pragma once
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +42,10 @@ public:
     // A folder given to the search; its folders carry its number.
     uint32_t AddRoot(std::string_view text, bool reference);
     // A folder: its full text (ending in the separator), the folder holding it (kNoFolder for
-    // a root's own), the root it belongs to and where its name starts in the text.
+    // a root's own), the root it belongs to and where its name starts in the text. Any thread.
     uint32_t AddFolder(std::string_view text, uint32_t parent, uint32_t root, FolderId id);
-    // The identity a folder turned out to have once opened (before any of its files is added).
+    // The identity a folder turned out to have once opened (before any of its files or folders
+    // is added), by the thread that listed it.
     void SetFolderId(uint32_t folder, FolderId id) { m_folders[folder].id = id; }
     // A hashed file, or a failed one (digest nullptr): its group id is decided now, in the
     // order files are added. Returns its position.
@@ -138,6 +142,9 @@ private:
     ChunkedArray<Record, 14> m_records;
     ChunkedArray<FolderRecord, 10> m_folders;
     TextStore m_texts;
+    // Folders are added from several threads: every text is added under it (uncontended
+    // for files, which only the search's thread adds).
+    std::mutex m_textLock;
     DuplicateIndex m_index;
     std::vector<Root> m_roots;
     std::atomic<size_t> m_published{0};

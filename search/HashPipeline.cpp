@@ -78,12 +78,11 @@ HashPipeline::~HashPipeline() {
     End();
 }
 
-bool HashPipeline::Add(uint32_t folder, std::string name, bool recall) {
+bool HashPipeline::Add(uint32_t folder, std::string name) {
     if (m_ended) return false;
     Job& job = m_gathered.emplace_back();
     job.folder = folder;
     job.name = std::move(name);
-    job.recall = recall && m_memo != nullptr;
     return m_gathered.size() < m_publishAt || Publish(false);
 }
 
@@ -234,34 +233,27 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         WakeWalk();
     };
     const auto next = [&](size_t& id, CxtFileIO& file) {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                // A worker waiting for work gets the next file rather than a lane here, and
-                // a lane takes a file only while one is left for every other worker: a few
-                // large files go one to a worker (a lane hashes a file slower than a thread
-                // alone), not all into the lanes of one.
-                const size_t untaken = m_slots.size() - m_taken;
-                if (m_idle + m_unstarted > 0 && MayTake()) {
-                    // The waiting worker is woken now, not at the walk's next look; one not
-                    // started yet takes the file at its first look.
-                    m_workReady.notify_one();
-                    return false;
-                }
-                if (holding >= most || untaken < m_threads || !MayTake()) return false;
-                take(id);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // A worker waiting for work gets the next file rather than a lane here, and a lane
+            // takes a file only while one is left for every other worker: a few large files go
+            // one to a worker (a lane hashes a file slower than a thread alone), not all into
+            // the lanes of one.
+            const size_t untaken = m_slots.size() - m_taken;
+            if (m_idle + m_unstarted > 0 && MayTake()) {
+                // The waiting worker is woken now, not at the walk's next look; one not started
+                // yet takes the file at its first look.
+                m_workReady.notify_one();
+                return false;
             }
-            Job& job = inHand[id]->job;
-            if (Recalled(reader, job)) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                finished(id);
-                continue;
-            }
-            if (m_beforeHash) m_beforeHash(job.name);
-            int error = 0;
-            reader.Open(job.folder, job.name, file, error);
-            return true;
+            if (holding >= most || untaken < m_threads || !MayTake()) return false;
+            take(id);
         }
+        Job& job = inHand[id]->job;
+        if (m_beforeHash) m_beforeHash(job.name);
+        int error = 0;
+        reader.Open(job.folder, job.name, file, error);
+        return true;
     };
     const auto done = [&](size_t id, const CxtMd5Files::Result& result) {
         Job& job = inHand[id]->job;
@@ -281,11 +273,6 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         take(id);
         lock.unlock();
         Job& job = inHand[id]->job;
-        if (Recalled(reader, job)) {
-            lock.lock();
-            finished(id);
-            continue;
-        }
         if (m_beforeHash) m_beforeHash(job.name);
         if (alone) {
             // One file waiting: the plain way, without the lanes' buffers.
@@ -311,19 +298,6 @@ void HashPipeline::WorkOn(FolderReader& reader) {
         // Stopped before the lanes took it: the file is done with, unhashed.
         if (first) finished(id);
     }
-}
-
-bool HashPipeline::Recalled(FolderReader& reader, Job& job) const {
-    if (!job.recall) return false;
-    job.recall = false;
-    int error = 0;
-    if (!reader.Stat(job.folder, job.name, job.stamp, error) || !job.stamp.regular) return false;
-    if (!m_memo->Recall(job.stamp, DigestMemo::Kind::Whole, m_map.Text(job.folder), job.digest))
-        return false;
-    job.done = true;
-    job.hashed = true;
-    job.size = job.stamp.size;
-    return true;
 }
 
 void HashPipeline::Remember(const Job& job) const {

@@ -52,8 +52,6 @@ public:
         // Another path to the same file was being read: the walk's thread takes its digest
         // (or reads it) before recording it.
         bool busy = false;
-        // To be looked up in the memo by the worker that takes it, before any read.
-        bool recall = false;
     };
     // Records one finished file; runs on the thread that calls Add and Finish, in walk order.
     using Record = std::function<void(Job&)>;
@@ -89,10 +87,7 @@ public:
     // Queues a file. Files are handed to the workers in small batches, each hand-over first
     // recording the files at the front that are done (and waiting while the limit of files
     // is in flight). False once a stop ended the recording: nothing more will be recorded.
-    // With recall, the worker that takes it first looks its stamp up in the memo (see
-    // RememberIn): a file remembered as it is now is not read. The looks spread over the
-    // workers instead of holding up the walk.
-    bool Add(uint32_t folder, std::string name, bool recall = false);
+    bool Add(uint32_t folder, std::string name);
     // Queues a file already done (its digest remembered): recorded in its turn, not read.
     bool AddDone(Job job);
     // Records every queued file in order, up to a stop.
@@ -128,8 +123,6 @@ private:
 
     void Work();
     void WorkOn(FolderReader& reader);
-    // A job to recall whose file the memo remembers as it is now: done, unread.
-    bool Recalled(FolderReader& reader, Job& job) const;
     // Ends and joins the workers.
     void End();
     // Remembers a hashed job's digest in the memo, when there is one.

@@ -1,9 +1,11 @@
 // The heap a search's records may take. Every block they ask for is counted first, and a
 // block past the limit fails as an allocation would (std::bad_alloc): a limit and a real
 // shortage of memory end a search the same way, so the one path that handles them can be
-// tested on any machine.
+// tested on any machine. Threads may take blocks at once (the walk's files and the folders
+// listed ahead of it).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,11 +21,11 @@ public:
     // limit or when the system has none.
     void* Allocate(size_t bytes);
     void Release(void* block, size_t bytes);
-    size_t Used() const { return m_used; }
-    size_t Limit() const { return m_limit; }
-    void SetLimit(size_t limit) { m_limit = limit; }
+    size_t Used() const { return m_used.load(std::memory_order_relaxed); }
+    size_t Limit() const { return m_limit.load(std::memory_order_relaxed); }
+    void SetLimit(size_t limit) { m_limit.store(limit, std::memory_order_relaxed); }
 
 private:
-    size_t m_limit;
-    size_t m_used = 0;
+    std::atomic<size_t> m_limit;
+    std::atomic<size_t> m_used{0};
 };

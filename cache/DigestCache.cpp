@@ -458,6 +458,11 @@ DigestCache::Found DigestCache::FindLocked(const FileStamp& stamp, Kind kind, ui
 bool DigestCache::Lookup(const FileStamp& stamp, Kind kind, uint32_t tag,
                          unsigned char digest[16]) {
     std::lock_guard lock(m_mutex);
+    return LookupLocked(stamp, kind, tag, digest);
+}
+
+bool DigestCache::LookupLocked(const FileStamp& stamp, Kind kind, uint32_t tag,
+                               unsigned char digest[16]) {
     Found found = FindLocked(stamp, kind, tag, digest);
     if (found == Found::BlockNotRead && BlockLocked(stamp.device, stamp.inode))
         found = FindLocked(stamp, kind, tag, digest);

@@ -110,6 +110,19 @@ public:
     // True, with the 16 bytes in digest, when a record matches every field of the stamp, the
     // kind and the tag (for a partial digest, what the caller hashed: its offsets or size).
     bool Lookup(const FileStamp& stamp, Kind kind, uint32_t tag, unsigned char digest[16]);
+    // Lookups one after another under one lock (a folder's files): other threads' calls wait
+    // until it ends.
+    class Batch {
+    public:
+        explicit Batch(DigestCache& cache) : m_cache(cache), m_lock(cache.m_mutex) {}
+        bool Lookup(const FileStamp& stamp, Kind kind, uint32_t tag, unsigned char digest[16]) {
+            return m_cache.LookupLocked(stamp, kind, tag, digest);
+        }
+
+    private:
+        DigestCache& m_cache;
+        std::lock_guard<std::mutex> m_lock;
+    };
     // Records (replaces) a digest of the file met in folder; written in batches. A file whose
     // change time is not a settle time older than the opening of the cache is not recorded:
     // it may change again within the same tick of the clock without its stamp showing it.
@@ -192,6 +205,7 @@ private:
     // Puts a record just written in its block if that block is in memory.
     void UpdateBlockLocked(uint64_t device, const Entry& entry);
     // Bodies of the public calls, for a caller holding the mutex.
+    bool LookupLocked(const FileStamp& stamp, Kind kind, uint32_t tag, unsigned char digest[16]);
     bool FlushLocked();
     void SetAsideLocked(const std::string& why);
     // Sets the cache aside with SQLite's message for rc; false for convenience.

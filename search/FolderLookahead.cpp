@@ -194,6 +194,9 @@ void FolderLookahead::List(FolderReader& reader, const TaskRef& task) {
         out.items.resize(kept);
         if (m_options.look) out.looks.resize(kept);
         out.folders.resize(kept);
+        // The memo is asked once for the folder's files.
+        std::vector<DigestMemo::Query> queries;
+        std::vector<size_t> asked;  // the look of each query
         for (size_t i = 0; i < kept; ++i) {
             const FolderReader::Item& item = out.items[i];
             if (item.kind == FolderReader::Kind::File) {
@@ -201,9 +204,10 @@ void FolderLookahead::List(FolderReader& reader, const TaskRef& task) {
                 Look& look = out.looks[i];
                 look.found = reader.Stat(task->folder, item.name, look.stamp, look.error);
                 if (look.found && look.stamp.regular && m_options.recall != nullptr &&
-                    filter.SizeKept(look.stamp.size))
-                    look.recalled = m_options.recall->Recall(look.stamp, DigestMemo::Kind::Whole,
-                                                             text, look.digest);
+                    filter.SizeKept(look.stamp.size)) {
+                    queries.push_back({&look.stamp, look.digest, false});
+                    asked.push_back(i);
+                }
                 continue;
             }
             auto child = std::make_shared<Task>();
@@ -218,6 +222,12 @@ void FolderLookahead::List(FolderReader& reader, const TaskRef& task) {
             child->parent = task;
             child->generation = task->generation;
             out.folders[i] = std::move(child);
+        }
+        if (!queries.empty()) {
+            m_options.recall->RecallAll(queries.data(), queries.size(), DigestMemo::Kind::Whole,
+                                        text);
+            for (size_t q = 0; q < queries.size(); ++q)
+                out.looks[asked[q]].recalled = queries[q].found;
         }
     } catch (const std::bad_alloc&) {
         out = Listing();

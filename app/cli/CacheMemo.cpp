@@ -30,6 +30,27 @@ bool CacheMemo::Recall(const FileStamp& stamp, Kind kind, std::string_view folde
            m_cache.Lookup(stamp, CacheKind(kind), Tag(kind), digest);
 }
 
+void CacheMemo::RecallAll(Query* queries, size_t count, Kind kind, std::string_view folder) {
+    // The devices are asked about first, outside the cache's lock: a folder's files lie on
+    // one, a mount point's on two.
+    uint64_t device = 0;
+    bool trusted = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t on = queries[i].stamp->device;
+        if (i == 0 || on != device) {
+            device = on;
+            trusted = Trusted(device, folder);
+        }
+        queries[i].found = trusted;
+    }
+    DigestCache::Batch batch(m_cache);
+    for (size_t i = 0; i < count; ++i) {
+        Query& query = queries[i];
+        if (query.found)
+            query.found = batch.Lookup(*query.stamp, CacheKind(kind), Tag(kind), query.digest);
+    }
+}
+
 void CacheMemo::Remember(const FileStamp& stamp, Kind kind, std::string_view folder,
                          const unsigned char digest[16]) {
     if (Trusted(stamp.device, folder))

@@ -17,6 +17,7 @@ public:
 
     bool Recall(const FileStamp& stamp, Kind kind, std::string_view folder,
                 unsigned char digest[16]) override;
+    void RecallAll(Query* queries, size_t count, Kind kind, std::string_view folder) override;
     void Remember(const FileStamp& stamp, Kind kind, std::string_view folder,
                   const unsigned char digest[16]) override;
     // A new or emptied cache: nothing in it to find.

@@ -304,7 +304,8 @@ TEST_F(DigestCacheTest, NumbersAtTheEdgesOfTheirRangesKeepTheirRecords) {
     for (const FileStamp& stamp : absent) EXPECT_EQ(Find(*cache, stamp), std::nullopt);
 }
 
-// Several search threads share one cache: each finds what it and the others stored.
+// Several search threads share one cache: each finds what it and the others stored, one
+// lookup at a time or a batch under one lock.
 TEST_F(DigestCacheTest, ThreadsLookUpAndStoreAtOnce) {
     constexpr unsigned kThreads = 4;
     constexpr unsigned kEach = 3000;
@@ -325,6 +326,14 @@ TEST_F(DigestCacheTest, ThreadsLookUpAndStoreAtOnce) {
                 const unsigned other = (n + 1) % (kThreads * kEach);
                 const std::optional<Digest> found = Find(*cache, stamp(other));
                 if (found && *found != DigestOf(other)) ++wrong[t];
+            }
+            // Its own records again under one lock, as a folder's files are looked up.
+            DigestCache::Batch batch(*cache);
+            for (unsigned i = 0; i < kEach; ++i) {
+                const unsigned n = i * kThreads + t;
+                Digest digest{};
+                if (!batch.Lookup(stamp(n), Kind::Whole, 0, digest.data()) || digest != DigestOf(n))
+                    ++wrong[t];
             }
         });
     for (std::thread& thread : threads) thread.join();

@@ -88,11 +88,11 @@ private:
 };
 
 unsigned Walk::Listers(unsigned threads) {
-    // Each lister keeps a few folders open besides the hashing workers' files.
+    // Only where handles are plenty: under a tight limit every one goes to the hashing.
     constexpr size_t kHandlesWanted = 128;
     if (threads < 2 || CxtFileIO::SpareHandles() < kHandlesWanted) return 0;
     // The walk's own thread lists too, while it waits for a folder being listed.
-    return threads - 1;
+    return std::min(threads - 1, FolderLookahead::kMostThreads);
 }
 
 DuplicateSearch::Outcome Walk::Run() {

@@ -9,9 +9,10 @@
 
 FolderLookahead::FolderLookahead(EntryStore& store, const SearchRequest& request, Options options)
     : m_store(store), m_request(request), m_options(options) {
-    m_threads.reserve(options.threads);
+    const unsigned threads = std::min(options.threads, kMostThreads);
+    m_threads.reserve(threads);
     try {
-        for (unsigned i = 0; i < options.threads; ++i) m_threads.emplace_back([this] { Run(); });
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Run(); });
     } catch (const std::system_error&) {
         // Fewer threads than asked: the walk lists whatever none of them gets to.
     }
@@ -248,10 +249,14 @@ void FolderLookahead::FinishLocked(const TaskRef& task) {
     // The first subfolder on top: the next the walk will enter.
     bool queued = false;
     const std::vector<TaskRef>& folders = task->listing.folders;
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        if (*it == nullptr) continue;
-        m_stack.push_back(*it);
-        queued = true;
+    try {
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            if (*it == nullptr) continue;
+            m_stack.push_back(*it);
+            queued = true;
+        }
+    } catch (const std::bad_alloc&) {
+        // Not queued: the walk lists them itself when it gets to them.
     }
     if (queued && m_idle > 0 && !m_roomWanted) m_work.notify_one();
     if (m_awaited == task.get()) m_ready.notify_one();

@@ -52,6 +52,10 @@ public:
         std::vector<Look> looks;
         std::vector<TaskRef> folders;
     };
+    // Listing threads at most: a few already list as fast as the system gives out listings.
+    // Each keeps up to FolderReader::kKeptFolders folders open.
+    static constexpr unsigned kMostThreads = 3;
+
     struct Options {
         unsigned threads = 0;  // listing threads besides the walk's (0: the walk lists alone)
         bool look = false;     // look at every file

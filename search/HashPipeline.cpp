@@ -10,6 +10,7 @@
 #include "CxtMd5Files.h"
 #include "CxtMd5Lanes.h"
 #include "CxtSeenFiles.h"
+#include "FolderLookahead.h"
 #include "FolderReader.h"
 
 HashPipeline::HashPipeline(unsigned threads, const FolderMap& map, std::stop_token stop,
@@ -24,8 +25,10 @@ constexpr size_t kPublishBatch = 32;
 // which the others are still busy is shown soon, and a cancel with nothing in hand is seen
 // without a notice.
 constexpr auto kWalkNap = std::chrono::milliseconds(5);
-// Handles kept for the rest of the program: its streams, an export, a cache.
-constexpr size_t kOtherHandles = 8;
+// Handles kept for the rest of the program: its streams, an export, a cache, and the folders
+// the listing threads keep open.
+constexpr size_t kOtherHandles =
+    8 + size_t{FolderLookahead::kMostThreads} * FolderReader::kKeptFolders;
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #   RESULTS_DIR  default bench/results/collection-<date>
 # Env: TREE (default /usr), RUNS (warm runs, default 3), COLD_RUNS (default 1; 0: no cold
 #      runs; they need root to drop the page cache), BEFORE (another pairvex-cli, e.g. an
-#      older build, timed beside: its full list and -d), PARTS (default "warm memory cold").
+#      older build, timed beside: its full list, -d and second scan with --cache), PARTS (default "warm memory cold").
 # Needs the peers: bash scripts/setup.sh --bench
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -51,8 +51,9 @@ commands=("$cli scan -q $tree >/dev/null"
           "$cli scan -q -d $tree >/dev/null"
           "$cli scan -q --cache-file $cache $tree >/dev/null")
 if [[ -n $before ]]; then
-    names+=("before: scan" "before: scan -d")
-    commands+=("$before scan -q $tree >/dev/null" "$before scan -q -d $tree >/dev/null")
+    names+=("before: scan" "before: scan -d" "before: scan --cache (second)")
+    commands+=("$before scan -q $tree >/dev/null" "$before scan -q -d $tree >/dev/null"
+               "$before scan -q --cache-file $cache $tree >/dev/null")
 fi
 names+=("jdupes -r" "rdfind" "fdupes -r" "duff -r" "rmlint" "rhash -r --md5")
 commands+=("jdupes -r -q $tree >/dev/null"

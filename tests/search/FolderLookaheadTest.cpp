@@ -54,6 +54,29 @@ void MakeTree(const TempDir& dir) {
     dir.Write(Native("top"), "top");
 }
 
+// A lookahead over one folder given, and the walk's reader.
+struct OneRoot {
+    OneRoot(const std::string& text, const SearchRequest& request,
+            const FolderLookahead::Options& options)
+        : root(store.AddRoot(text, false)),
+          folder(store.AddFolder(text, EntryStore::kNoFolder, root, {})),
+          ahead(store, request, options) {}
+    OneRoot(const std::string& text, const SearchRequest& request, unsigned threads)
+        : OneRoot(text, request, Threads(threads)) {}
+    static FolderLookahead::Options Threads(unsigned threads) {
+        FolderLookahead::Options options;
+        options.threads = threads;
+        return options;
+    }
+    TaskRef Root() { return ahead.Root(folder, root); }
+
+    EntryStore store;
+    const uint32_t root;
+    const uint32_t folder;
+    FolderLookahead ahead;
+    FolderReader reader{store};
+};
+
 // A walk through the lookahead, depth-first as the search walks: one line per folder taken,
 // its text below the root, then each item (a '/' after a folder to enter, the size and a '*'
 // for a remembered digest when looked at).
@@ -62,14 +85,13 @@ struct Walked {
     size_t listedByTake = 0;
 };
 
-Walked WalkThrough(EntryStore& store, const SearchRequest& request, const std::string& text,
+Walked WalkThrough(const SearchRequest& request, const std::string& text,
                    const FolderLookahead::Options& options) {
-    store.Clear();
-    const uint32_t root = store.AddRoot(text, false);
-    const uint32_t folder = store.AddFolder(text, EntryStore::kNoFolder, root, {});
+    OneRoot one(text, request, options);
+    EntryStore& store = one.store;
+    FolderLookahead& ahead = one.ahead;
+    FolderReader& reader = one.reader;
     Walked walked;
-    FolderLookahead ahead(store, request, options);
-    FolderReader reader(store);
     const std::function<void(const TaskRef&)> enter = [&](const TaskRef& task) {
         const Listing listing = ahead.Take(task, reader);
         EXPECT_EQ(listing.outcome, FolderReader::Outcome::Listed);
@@ -90,7 +112,7 @@ Walked WalkThrough(EntryStore& store, const SearchRequest& request, const std::s
         for (const TaskRef& child : listing.folders)
             if (child != nullptr) enter(child);
     };
-    enter(ahead.Root(folder, root));
+    enter(one.Root());
     ahead.Clear();
     walked.listedByTake = ahead.ListedByTake();
     return walked;
@@ -123,8 +145,7 @@ TEST(FolderLookahead, ListingsAreThoseOfTheWalksThreadAlone) {
         FolderLookahead::Options alone;
         alone.look = c.look;
         alone.recall = c.look ? &memo : nullptr;
-        EntryStore store;
-        const Walked expected = WalkThrough(store, request, text, alone);
+        const Walked expected = WalkThrough(request, text, alone);
         // Each folder taken once, all listed on the walk's thread.
         EXPECT_EQ(expected.lines.size(), c.filter ? 6u * 5 - 1 + 6 + 10 + 1 : 6u * 5 + 6 + 10 + 2);
         EXPECT_EQ(expected.listedByTake, expected.lines.size());
@@ -140,7 +161,7 @@ TEST(FolderLookahead, ListingsAreThoseOfTheWalksThreadAlone) {
                 options.threads = threads;
                 options.aheadFolders = ahead;
                 options.aheadItems = ahead * 2;
-                EXPECT_EQ(WalkThrough(store, request, text, options).lines, expected.lines);
+                EXPECT_EQ(WalkThrough(request, text, options).lines, expected.lines);
             }
         }
     }
@@ -155,14 +176,10 @@ TEST(FolderLookahead, DroppedFoldersAreNotListedBelow) {
     const SearchRequest request;
     for (unsigned threads : {0u, 2u}) {
         SCOPED_TRACE(threads);
-        EntryStore store;
-        const uint32_t root = store.AddRoot(text, false);
-        const uint32_t folder = store.AddFolder(text, EntryStore::kNoFolder, root, {});
-        FolderLookahead::Options options;
-        options.threads = threads;
-        FolderLookahead ahead(store, request, options);
-        FolderReader reader(store);
-        const Listing top = ahead.Take(ahead.Root(folder, root), reader);
+        OneRoot one(text, request, threads);
+        FolderLookahead& ahead = one.ahead;
+        FolderReader& reader = one.reader;
+        const Listing top = ahead.Take(one.Root(), reader);
         ASSERT_EQ(top.outcome, FolderReader::Outcome::Listed);
         // d0, entered: its own listing, then d0 is dropped with what is below it.
         const TaskRef d0 = top.folders[2];
@@ -193,15 +210,11 @@ TEST(FolderLookahead, ALoopEndsWhereItCloses) {
     request.followLinks = true;
     for (unsigned threads : {0u, 2u}) {
         SCOPED_TRACE(threads);
-        EntryStore store;
-        const uint32_t root = store.AddRoot(text, false);
-        const uint32_t folder = store.AddFolder(text, EntryStore::kNoFolder, root, {});
-        FolderLookahead::Options options;
-        options.threads = threads;
-        FolderLookahead ahead(store, request, options);
-        FolderReader reader(store);
+        OneRoot one(text, request, threads);
+        FolderLookahead& ahead = one.ahead;
+        FolderReader& reader = one.reader;
         // Each folder held while below it is walked, as the walk holds them.
-        const TaskRef rootTask = ahead.Root(folder, root);
+        const TaskRef rootTask = one.Root();
         const Listing top = ahead.Take(rootTask, reader);
         ASSERT_EQ(top.items.size(), 1u);
         const Listing a = ahead.Take(top.folders[0], reader);
@@ -213,7 +226,7 @@ TEST(FolderLookahead, ALoopEndsWhereItCloses) {
         ASSERT_EQ(back.items.size(), 0u) << "a loop folder offers nothing to enter";
         ahead.Clear();
         // The root, a and the link back: nothing further round the loop was ever added.
-        EXPECT_EQ(store.FolderCount(), 3u);
+        EXPECT_EQ(one.store.FolderCount(), 3u);
     }
 }
 #endif
@@ -228,14 +241,8 @@ TEST(FolderLookahead, AShortageOfMemoryReachesTheWalk) {
     const SearchRequest request;
     for (unsigned threads : {0u, 2u}) {
         SCOPED_TRACE(threads);
-        EntryStore store;
-        const uint32_t root = store.AddRoot(text, false);
-        const uint32_t folder = store.AddFolder(text, EntryStore::kNoFolder, root, {});
-        store.SetMemoryLimit(store.Budget().Used());
-        FolderLookahead::Options options;
-        options.threads = threads;
-        FolderLookahead ahead(store, request, options);
-        FolderReader reader(store);
-        EXPECT_THROW(ahead.Take(ahead.Root(folder, root), reader), std::bad_alloc);
+        OneRoot one(text, request, threads);
+        one.store.SetMemoryLimit(one.store.Budget().Used());
+        EXPECT_THROW(one.ahead.Take(one.Root(), one.reader), std::bad_alloc);
     }
 }

@@ -137,11 +137,9 @@ void FolderLookahead::Run() {
         }
         task->state = Task::State::Running;
         m_stack.pop_back();
-        ++m_running;
         lock.unlock();
         List(reader, task);
         lock.lock();
-        --m_running;
         FinishLocked(task);
     }
 }

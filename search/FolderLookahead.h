@@ -7,12 +7,13 @@
 // and the memo asked for their digests), and its subfolders are added to the store and
 // queued at once, the first on top: the threads go through the tree in the order the walk
 // will, a bounded number of folders ahead of it. The walk takes each listing in its turn and
-// lists on its own thread a folder no other has begun, so it never waits on a queue.
+// lists on its own thread a folder no other has begun, so it never waits on a queue; while
+// one it wants is being listed, it lists the next ones rather than sleep.
 //
-// Which subfolders are entered is decided here, by the filter (left out, hidden, links to
-// folders not followed) and so that a loop ends where it closes: a folder that is one of its
-// own ancestors gets no subfolders. The walk may still turn a folder down (one walked from
-// another folder given): Drop tells, and nothing below it is listed any more.
+// What the walk takes is decided here: what the filter leaves out (names, hidden ones, links
+// to folders not followed) is no part of a listing, and a loop ends where it closes: a folder
+// that is one of its own ancestors offers no subfolders. The walk may still turn a folder down (one
+// walked from another folder given): Drop tells, and nothing below it is listed any more.
 #pragma once
 
 #include <condition_variable>
@@ -89,8 +90,9 @@ public:
 
     // A folder given, added to the store already: the task to take first.
     TaskRef Root(uint32_t folder, uint32_t root);
-    // The task's listing, once: waits for the thread listing it, or lists it with reader when
-    // none has begun. Throws std::bad_alloc when its listing ran out of memory.
+    // The task's listing, once: lists it with reader when no thread has begun it, else lists
+    // the next pending ones with reader until it is done. Throws std::bad_alloc when its
+    // listing ran out of memory.
     Listing Take(const TaskRef& task, FolderReader& reader);
     // Folders the walk will not enter: nothing below them is listed any more.
     void Drop(const std::vector<TaskRef>& tasks);
@@ -99,12 +101,11 @@ public:
     // Listings made by Take on the walk's thread (for tests).
     size_t ListedByTake() const;
 
+private:
     // Whether the filter leaves a file or folder out: its name, hidden, or its path below the
     // folder given (relative: its folder's, ending in '/').
     static bool LeftOut(const SearchFilter& filter, const std::string& relative,
                         const std::string& name, bool folder);
-
-private:
     void Run();
     // Lists a task (no lock held) and fills its listing.
     void List(FolderReader& reader, const TaskRef& task);
@@ -127,7 +128,6 @@ private:
     std::vector<TaskRef> m_stack;     // pending tasks, the next in walk order on top
     size_t m_doneFolders = 0;         // done and not taken
     size_t m_doneItems = 0;
-    size_t m_running = 0;             // being listed by a lister
     unsigned m_idle = 0;              // listers waiting
     bool m_roomWanted = false;        // a lister waits for the walk to take listings
     const Task* m_awaited = nullptr;  // the task the walk sleeps for

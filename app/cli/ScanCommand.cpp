@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <tuple>
 
 #include "CancelOnInterrupt.h"
@@ -295,10 +297,22 @@ int ScanCommand::Run(std::FILE* out, std::FILE* err, bool errIsTerminal) {
     std::vector<size_t> groups = DuplicateGroups::Rows(m_store);
     if (!m_references.empty()) groups = DuplicateGroups::AcrossReference(m_store, groups);
     const StoreRows rows = m_duplicates ? StoreRows(m_store, groups) : StoreRows(m_store);
+    // The summary looks at every duplicate's file again: beside the export, not after it.
+    std::future<DuplicateGroups::Summary> summary;
+    if (!m_quiet) {
+        const auto summarize = [this, &groups] {
+            return DuplicateGroups::Summarize(m_store, groups);
+        };
+        try {
+            summary = std::async(std::launch::async, summarize);
+        } catch (const std::system_error&) {
+            summary = std::async(std::launch::deferred, summarize);
+        }
+    }
     const bool exported = target.Write(
         m_script.empty() ? Document(m_format, rows, m_duplicates) : Script(groups), out, err);
     if (!m_quiet) {
-        const DuplicateGroups::Summary sum = DuplicateGroups::Summarize(m_store, groups);
+        const DuplicateGroups::Summary sum = summary.get();
         std::fprintf(
             err, "%s\n",
             CliTexts::FormatDuplicates(sum.groups, sum.files, sum.duplicates, sum.freedBytes)

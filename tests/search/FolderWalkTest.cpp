@@ -523,29 +523,36 @@ TEST_P(FolderWalkTest, FileChangingWhileReadFails) {
     Write("a", "1");
     const std::string moving = Write("moving", std::string(8 << 20, 'm'));
     Write("z", "2");
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        std::FILE* f = std::fopen(moving.c_str(), "r+b");
-        ASSERT_NE(f, nullptr);
-        for (long round = 0; !done.load(); ++round) {
-            // Grows and shrinks by turns, so its size and times change all the time.
-            std::fseek(f, 0, SEEK_END);
-            std::fputs("more", f);
-            std::fflush(f);
-            if (round % 64 == 63 && ::ftruncate(::fileno(f), 8 << 20) != 0) break;
-        }
-        std::fclose(f);
-    });
-    Run(dir.Str());
-    done = true;
-    writer.join();
-    ASSERT_EQ(Walked(), (std::vector<std::string>{"a", "moving", "z"}));
-    const Row& row = search.Entries()[1];
-    EXPECT_EQ(row.hash, "Error");
-    EXPECT_EQ(row.groupId, -1);
-    EXPECT_EQ(row.size, -1);
-    EXPECT_EQ(search.changed, std::vector<std::string>{moving});
-    EXPECT_EQ(search.Entries()[2].groupId, 2);
+    // A writer starved of the processor for the length of a read (a busy machine, more
+    // search threads than cores) leaves the file unchanged meanwhile: its digest is then right,
+    // and the search is tried again. A walk that misses changes never fails the file.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            std::FILE* f = std::fopen(moving.c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            for (long round = 0; !done.load(); ++round) {
+                // Grows and shrinks by turns, so its size and times change all the time.
+                std::fseek(f, 0, SEEK_END);
+                std::fputs("more", f);
+                std::fflush(f);
+                if (round % 64 == 63 && ::ftruncate(::fileno(f), 8 << 20) != 0) break;
+            }
+            std::fclose(f);
+        });
+        Run(dir.Str());
+        done = true;
+        writer.join();
+        ASSERT_EQ(Walked(), (std::vector<std::string>{"a", "moving", "z"}));
+        if (search.Entries()[1].hash != "Error") continue;
+        const Row& row = search.Entries()[1];
+        EXPECT_EQ(row.groupId, -1);
+        EXPECT_EQ(row.size, -1);
+        EXPECT_EQ(search.changed, std::vector<std::string>{moving});
+        EXPECT_EQ(search.Entries()[2].groupId, 2);
+        return;
+    }
+    ADD_FAILURE() << "a file written to the whole time it was read was never seen changing";
 }
 
 TEST_P(FolderWalkTest, NamesComeBackByteForByte) {

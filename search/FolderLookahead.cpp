@@ -60,13 +60,8 @@ FolderLookahead::Listing FolderLookahead::Take(const TaskRef& task, FolderReader
                 m_awaited = nullptr;
                 break;
             }
-            next->state = Task::State::Running;
-            m_stack.pop_back();
-            lock.unlock();
-            List(reader, next);
-            lock.lock();
+            ListTopLocked(lock, reader, next);
             ++m_listedByTake;
-            FinishLocked(next);
         }
     }
     if (task->state != Task::State::Done) {
@@ -135,13 +130,18 @@ void FolderLookahead::Run() {
             m_roomWanted = true;
             continue;
         }
-        task->state = Task::State::Running;
-        m_stack.pop_back();
-        lock.unlock();
-        List(reader, task);
-        lock.lock();
-        FinishLocked(task);
+        ListTopLocked(lock, reader, task);
     }
+}
+
+void FolderLookahead::ListTopLocked(std::unique_lock<std::mutex>& lock, FolderReader& reader,
+                                    const TaskRef& task) {
+    task->state = Task::State::Running;
+    m_stack.pop_back();
+    lock.unlock();
+    List(reader, task);
+    lock.lock();
+    FinishLocked(task);
 }
 
 FolderLookahead::TaskRef FolderLookahead::NextLocked() {

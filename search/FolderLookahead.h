@@ -114,6 +114,9 @@ private:
     void DropLocked(const TaskRef& task);
     // Under the lock: the next pending task in walk order, or null.
     TaskRef NextLocked();
+    // Under the lock: lists that task, the top of the stack, with the lock let go meanwhile.
+    void ListTopLocked(std::unique_lock<std::mutex>& lock, FolderReader& reader,
+                       const TaskRef& task);
     // Under the lock: listings taken; wakes the listers waiting for room once half is free.
     void TakenLocked(size_t items);
 

@@ -15,13 +15,8 @@ tree=${2:-/usr}
 results=${3:-bench/results/cache-first-$(date -u +%Y%m%d-%H%M%S)}
 runs=${RUNS:-8}
 before=${BEFORE:-}
-cli=$(find "$build" -name pairvex-cli -type f -perm -u+x | head -n 1)
-[[ -n $cli ]] || { echo "no pairvex-cli under $build: build it first" >&2; exit 1; }
-cli=$(realpath "$cli")
-command -v hyperfine >/dev/null || { echo "hyperfine missing: bash scripts/setup.sh --bench" >&2; exit 1; }
-mkdir -p "$results"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source bench/common.sh
+bench_setup "$build" "$results" hyperfine
 cache=$scratch/digests.sqlite
 {
     echo "date: $(date -u '+%Y-%m-%d %H:%M:%S UTC')"

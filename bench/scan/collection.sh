@@ -22,15 +22,8 @@ cold_runs=${COLD_RUNS:-1}
 before=${BEFORE:-}
 parts=" ${PARTS:-warm memory cold} "
 
-cli=$(find "$build" -name pairvex-cli -type f -perm -u+x | head -n 1)
-[[ -n $cli ]] || { echo "no pairvex-cli under $build: build it first" >&2; exit 1; }
-cli=$(realpath "$cli")
-for tool in jdupes rdfind fdupes duff rmlint rhash hyperfine; do
-    command -v $tool >/dev/null || { echo "$tool missing: bash scripts/setup.sh --bench" >&2; exit 1; }
-done
-mkdir -p "$results"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source bench/common.sh
+bench_setup "$build" "$results" jdupes rdfind fdupes duff rmlint rhash hyperfine
 cache="$scratch/digests.sqlite"
 
 {

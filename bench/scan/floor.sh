@@ -15,13 +15,8 @@ build=${1:-build/bench}
 tree=$(realpath "${2:-/usr}")
 results=${3:-bench/results/floor-$(date -u +%Y%m%d-%H%M%S)}
 runs=${RUNS:-8}
-cli=$(find "$build" -name pairvex-cli -type f -perm -u+x | head -n 1)
-[[ -n $cli ]] || { echo "no pairvex-cli under $build: build it first" >&2; exit 1; }
-cli=$(realpath "$cli")
-command -v hyperfine >/dev/null || { echo "hyperfine missing: bash scripts/setup.sh --bench" >&2; exit 1; }
-mkdir -p "$results"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source bench/common.sh
+bench_setup "$build" "$results" hyperfine
 cache=$scratch/digests.sqlite
 stamps="-printf '%s %i %T@ %C@\n'"
 

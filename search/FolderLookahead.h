@@ -54,8 +54,13 @@ public:
         std::vector<TaskRef> folders;
     };
     // Listing threads at most: a few already list as fast as the system gives out listings.
-    // Each keeps up to FolderReader::kKeptFolders folders open.
+    // Each keeps up to FolderReader::kKeptFolders folders open. The Windows walk lists by
+    // whole paths and remembers no digests: it lists on its own thread, as it always has.
+#ifdef _WIN32
+    static constexpr unsigned kMostThreads = 0;
+#else
     static constexpr unsigned kMostThreads = 3;
+#endif
 
     struct Options {
         unsigned threads = 0;  // listing threads besides the walk's (0: the walk lists alone)
